@@ -1,0 +1,198 @@
+#include "platform/IniFile.h"
+
+#include "platform/Format.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace platform {
+
+bool SameTextAscii(const std::string& a, const std::string& b)
+{
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
+        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
+        if (x != y) return false;
+    }
+    return true;
+}
+
+namespace {
+
+std::string TrimWs(const std::string& s)
+{
+    size_t b = 0, e = s.size();
+    while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
+    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t')) --e;
+    return s.substr(b, e - b);
+}
+
+std::string NoBreaks(std::string s)
+{
+    for (auto& c : s)
+        if (c == '\r' || c == '\n') c = ' ';
+    return s;
+}
+
+}  // namespace
+
+TIniFile::TIniFile(std::string path) : path_(std::move(path))
+{
+    std::ifstream in(path_, std::ios::binary);
+    if (!in) return;
+    std::stringstream ss;
+    ss << in.rdbuf();
+    std::string all = ss.str();
+    if (all.size() >= 3 && all.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+        bom_ = true;
+        all.erase(0, 3);
+    }
+    crlf_ = all.find("\r\n") != std::string::npos;
+    size_t pos = 0;
+    while (pos < all.size()) {
+        size_t nl = all.find('\n', pos);
+        std::string text = all.substr(pos, nl == std::string::npos ? std::string::npos : nl - pos);
+        pos = nl == std::string::npos ? all.size() : nl + 1;
+        if (!text.empty() && text.back() == '\r') text.pop_back();
+        Line l;
+        l.text = text;
+        size_t first = text.find_first_not_of(" \t");
+        if (first != std::string::npos && text[first] == '[') {
+            size_t close = text.rfind(']');
+            if (close != std::string::npos && close > first) {
+                l.kind = 1;
+                l.name = text.substr(first + 1, close - first - 1);
+            }
+        } else if (first != std::string::npos && text[first] != ';' && text[first] != '#') {
+            size_t eq = text.find('=');
+            if (eq != std::string::npos) {
+                l.kind = 2;
+                l.name = TrimWs(text.substr(0, eq));
+                l.value = text.substr(eq + 1);
+            }
+        }
+        lines_.push_back(std::move(l));
+    }
+}
+
+int TIniFile::FindSection(const std::string& section) const
+{
+    for (size_t i = 0; i < lines_.size(); ++i)
+        if (lines_[i].kind == 1 && SameTextAscii(lines_[i].name, section)) return static_cast<int>(i);
+    return -1;
+}
+
+int TIniFile::FindKey(int header, const std::string& key) const
+{
+    if (header < 0) return -1;
+    for (size_t i = static_cast<size_t>(header) + 1; i < lines_.size() && lines_[i].kind != 1; ++i)
+        if (lines_[i].kind == 2 && SameTextAscii(lines_[i].name, key)) return static_cast<int>(i);
+    return -1;
+}
+
+std::string TIniFile::ReadString(const std::string& section, const std::string& key, const std::string& def) const
+{
+    int k = FindKey(FindSection(section), key);
+    return k < 0 ? def : lines_[static_cast<size_t>(k)].value;
+}
+
+int TIniFile::ReadInteger(const std::string& section, const std::string& key, int def) const
+{
+    int k = FindKey(FindSection(section), key);
+    return k < 0 ? def : TextToIntDef(lines_[static_cast<size_t>(k)].value, def);
+}
+
+bool TIniFile::ReadBool(const std::string& section, const std::string& key, bool def) const
+{
+    return ReadInteger(section, key, def ? 1 : 0) != 0;
+}
+
+bool TIniFile::ValueExists(const std::string& section, const std::string& key) const
+{
+    return FindKey(FindSection(section), key) >= 0;
+}
+
+void TIniFile::WriteString(const std::string& section, const std::string& key, const std::string& value)
+{
+    const std::string v = NoBreaks(value);
+    int header = FindSection(section);
+    if (header < 0) {
+        if (!lines_.empty() && !lines_.back().text.empty()) lines_.push_back(Line{});
+        Line h;
+        h.kind = 1;
+        h.name = NoBreaks(section);
+        h.text = "[" + h.name + "]";
+        lines_.push_back(h);
+        header = static_cast<int>(lines_.size()) - 1;
+    }
+    int k = FindKey(header, key);
+    if (k >= 0) {
+        Line& l = lines_[static_cast<size_t>(k)];
+        l.value = v;
+        l.text = l.name + "=" + v;
+    } else {
+        // After the section's last non-blank line.
+        size_t at = static_cast<size_t>(header) + 1;
+        for (size_t i = at; i < lines_.size() && lines_[i].kind != 1; ++i)
+            if (!TrimWs(lines_[i].text).empty()) at = i + 1;
+        Line l;
+        l.kind = 2;
+        l.name = NoBreaks(key);
+        l.value = v;
+        l.text = l.name + "=" + v;
+        lines_.insert(lines_.begin() + static_cast<long>(at), l);
+    }
+    Save();
+}
+
+void TIniFile::WriteInteger(const std::string& section, const std::string& key, int value)
+{
+    WriteString(section, key, std::to_string(value));
+}
+
+void TIniFile::WriteBool(const std::string& section, const std::string& key, bool value)
+{
+    WriteString(section, key, value ? "1" : "0");
+}
+
+void TIniFile::Save() const
+{
+    std::string all;
+    if (bom_) all += "\xEF\xBB\xBF";
+    const char* eol = crlf_ ? "\r\n" : "\n";
+    for (const auto& l : lines_) {
+        all += l.text;
+        all += eol;
+    }
+    std::ofstream out(path_, std::ios::binary | std::ios::trunc);
+    if (out) out.write(all.data(), static_cast<std::streamsize>(all.size()));
+    if (out) out.flush();
+    if (!out) throw EIniError("Nelze zapsat do souboru '" + path_ + "'.");
+}
+
+std::vector<std::string> TIniFile::ReadSections() const
+{
+    std::vector<std::string> r;
+    for (const auto& l : lines_)
+        if (l.kind == 1) r.push_back(l.name);
+    return r;
+}
+
+std::vector<std::string> TIniFile::ReadSection(const std::string& section) const
+{
+    std::vector<std::string> r;
+    int header = FindSection(section);
+    if (header < 0) return r;
+    for (size_t i = static_cast<size_t>(header) + 1; i < lines_.size() && lines_[i].kind != 1; ++i)
+        if (lines_[i].kind == 2) r.push_back(lines_[i].name);
+    return r;
+}
+
+bool TIniFile::SectionExists(const std::string& section) const
+{
+    return !ReadSection(section).empty();
+}
+
+}  // namespace platform

@@ -1,0 +1,88 @@
+#include "workbench/ui/QtDialogs.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStringList>
+
+namespace ui {
+
+void TQtDialogs::Message(platform::TMsgKind kind, const std::string& text)
+{
+    QMessageBox box(parent_);
+    QString title = QStringLiteral("Morvelan");
+    switch (kind) {
+    case platform::TMsgKind::Error: box.setIcon(QMessageBox::Critical); title = QStringLiteral("Chyba"); break;
+    case platform::TMsgKind::Warning: box.setIcon(QMessageBox::Warning); title = QStringLiteral("Varování"); break;
+    case platform::TMsgKind::Information: box.setIcon(QMessageBox::Information); title = QStringLiteral("Informace"); break;
+    case platform::TMsgKind::Confirmation: box.setIcon(QMessageBox::Question); title = QStringLiteral("Potvrzení"); break;
+    case platform::TMsgKind::Plain: box.setIcon(QMessageBox::NoIcon); break;
+    }
+    box.setWindowTitle(title);
+    box.setText(QString::fromStdString(text));
+    box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    box.exec();
+}
+
+bool TQtDialogs::Ask(const std::string& text)
+{
+    QMessageBox box(parent_);
+    box.setIcon(QMessageBox::Question);
+    box.setWindowTitle(QStringLiteral("Potvrzení"));
+    box.setText(QString::fromStdString(text));
+    QPushButton* yes = box.addButton(QStringLiteral("Ano"), QMessageBox::YesRole);
+    box.addButton(QStringLiteral("Ne"), QMessageBox::NoRole);
+    box.exec();
+    return box.clickedButton() == yes;
+}
+
+QString TQtDialogs::QtFilter(const std::string& filter, int index, QString* selected)
+{
+    QStringList parts = QString::fromStdString(filter).split('|');
+    QStringList out;
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        QString desc = parts[i];
+        QString pattern = parts[i + 1];
+        pattern.replace(';', ' ');
+        if (!desc.contains('(' + pattern + ')')) desc += QStringLiteral(" (") + pattern + ')';
+        out << desc;
+    }
+    if (selected && index >= 1 && index <= out.size()) *selected = out[index - 1];
+    return out.join(QStringLiteral(";;"));
+}
+
+bool TQtDialogs::Execute(platform::TFileDialog& dlg)
+{
+    QString selected;
+    QString filter = QtFilter(dlg.Filter, dlg.FilterIndex, &selected);
+    QFileDialog fd(parent_, QString::fromStdString(dlg.Title));
+    fd.setAcceptMode(dlg.Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    fd.setFileMode(dlg.Save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    fd.setNameFilter(filter);
+    if (!selected.isEmpty()) fd.selectNameFilter(selected);
+    if (!dlg.DefaultExt.empty()) fd.setDefaultSuffix(QString::fromStdString(dlg.DefaultExt));
+    if (!dlg.InitialDir.empty()) fd.setDirectory(QString::fromStdString(dlg.InitialDir));
+    if (!dlg.FileName.empty()) fd.selectFile(QString::fromStdString(dlg.FileName));
+    if (fd.exec() != QDialog::Accepted || fd.selectedFiles().isEmpty()) return false;
+    dlg.FileName = fd.selectedFiles().first().toStdString();
+    QStringList filters = filter.split(QStringLiteral(";;"));
+    int idx = static_cast<int>(filters.indexOf(fd.selectedNameFilter()));
+    if (idx >= 0) dlg.FilterIndex = idx + 1;
+    return true;
+}
+
+void TQtDialogs::SetBusy(bool busy)
+{
+    if (busy)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::restoreOverrideCursor();
+}
+
+void TQtDialogs::ProcessMessages()
+{
+    QCoreApplication::processEvents();
+}
+
+}  // namespace ui

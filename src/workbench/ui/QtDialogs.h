@@ -1,0 +1,29 @@
+// The real dialog door on Qt: message boxes with Czech buttons, file dialogs,
+// the wait cursor and event processing.
+#pragma once
+
+#include "platform/Dialogs.h"
+
+#include <QString>
+
+class QWidget;
+
+namespace ui {
+
+class TQtDialogs : public platform::TDialogs {
+public:
+    explicit TQtDialogs(QWidget* parent) : parent_(parent) {}
+    void Message(platform::TMsgKind kind, const std::string& text) override;
+    bool Ask(const std::string& text) override;
+    bool Execute(platform::TFileDialog& dlg) override;
+    void SetBusy(bool busy) override;
+    void ProcessMessages() override;
+
+    // "Desc|*.a|Desc2|*.*" as a Qt filter list "Desc (*.a);;Desc2 (*.*)".
+    static QString QtFilter(const std::string& filter, int index, QString* selected);
+
+private:
+    QWidget* parent_;
+};
+
+}  // namespace ui

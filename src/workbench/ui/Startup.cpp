@@ -1,0 +1,9 @@
+#include "workbench/ui/Startup.h"
+
+namespace ui {
+
+void InitializeUnits()
+{
+}
+
+}  // namespace ui
