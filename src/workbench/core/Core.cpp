@@ -1,0 +1,1 @@
+// The workbench core library; its modules sit beside this file.
