@@ -1,0 +1,3 @@
+#include "math/Math.h"
+#include <gtest/gtest.h>
+using namespace math;
