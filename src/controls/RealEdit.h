@@ -5,12 +5,24 @@
 
 #include <QColor>
 #include <QLineEdit>
+#include <QPalette>
 #include <functional>
+#include <string>
 
 namespace platform { class TDialogs; }
 
 namespace controls {
 
+// Keys: a key press runs KeyDown on the key code (Qt::Key values, OnKeyDown),
+// then KeyPress on the character it types (OnKeyPress). Ctrl+A..Ctrl+Z type
+// the control characters 1..26 (Ctrl+C copy 3, Ctrl+V paste 22, Ctrl+X cut
+// 24), Backspace 8, Enter 13, Escape 27; keys that type nothing (arrows,
+// Delete, Shift+Insert ...) have no KeyPress. Every change of the text, typed,
+// pasted or set in code, passes the filter before OnChange sees it.
+//
+// The background colour is the palette's Base colour (Color / SetColor);
+// owners that colour a box should set it the same way, so that the focus
+// colour and their own colours take turns as intended.
 class TRealEdit : public QLineEdit {
     Q_OBJECT
 public:
@@ -30,6 +42,13 @@ public:
     void SetColorOnFocus(QColor v) { FColorOnFocus = v; }
     bool ArrowLikeTab() const { return FArrowLikeTab; }
     void SetArrowLikeTab(bool v);
+
+    // The background colour (palette Base, all colour groups).
+    QColor Color() const;
+    void SetColor(const QColor& c);
+
+    // The decimal separator of the system locale, the fallback of DecimalSeparator.
+    static QChar SystemDecimalSeparator();
 
     // Where a failed step of the value is reported; without one it goes to stderr.
     void SetDialogs(platform::TDialogs* d) { dialogs_ = d; }
@@ -55,6 +74,10 @@ private:
     void DoExit();
     void FilterText();
 
+    bool StepValue(int step);
+    void Report(const std::string& text);
+    void ApplyTyped(const QString& chars);
+
     bool FAutoInc = false;
     bool FMinusChar = true;
     bool FEmptyChar = true;
@@ -64,6 +87,8 @@ private:
     QColor FNotFocusColor;
     TTypeEdit FTypeEdit = TTypeEdit::teString;
     platform::TDialogs* dialogs_ = nullptr;
+    bool entered_ = false;        // between DoEnter and DoExit
+    QPalette notFocusPalette_;    // FNotFocusColor per colour group
 };
 
 }  // namespace controls
