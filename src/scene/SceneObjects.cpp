@@ -1,0 +1,289 @@
+#include "scene/SceneObjects.h"
+
+#include <algorithm>
+#include <atomic>
+
+namespace scene {
+
+namespace {
+std::atomic<std::uint64_t> g_NextListId{1};
+std::uint64_t g_StructureStamp = 1;
+}  // namespace
+
+// ---------------------------------------------------------------- vector list
+
+TAffineVectorList::TAffineVectorList() : m_Id(g_NextListId++) {}
+
+TAffineVectorList::TAffineVectorList(const TAffineVectorList& other)
+    : m_Items(other.m_Items), m_Id(g_NextListId++)
+{
+}
+
+TAffineVectorList& TAffineVectorList::operator=(const TAffineVectorList& other)
+{
+    if (this != &other) {
+        m_Items = other.m_Items;
+        ++m_Revision;
+    }
+    return *this;
+}
+
+void TAffineVectorList::SetCapacity(int n)
+{
+    if (n > 0) m_Items.reserve(static_cast<std::size_t>(n));
+}
+
+void TAffineVectorList::Add(const TVector3f& a, const TVector3f& b, const TVector3f& c)
+{
+    m_Items.push_back(a);
+    m_Items.push_back(b);
+    m_Items.push_back(c);
+    ++m_Revision;
+}
+
+// ---------------------------------------------------------------- base object
+
+std::uint64_t TBaseSceneObject::StructureStamp() { return g_StructureStamp; }
+void TBaseSceneObject::Touch() { ++g_StructureStamp; }
+
+TBaseSceneObject::TBaseSceneObject(TBaseSceneObject* parent)
+{
+    if (parent) SetParent(parent);
+}
+
+TBaseSceneObject::~TBaseSceneObject()
+{
+    DeleteChildren();
+    Detach();
+}
+
+void TBaseSceneObject::Detach()
+{
+    if (!m_Parent) return;
+    m_Parent->m_Children[m_IndexInParent] = nullptr;
+    ++m_Parent->m_Holes;
+    if (m_Parent->m_Holes > 64 && m_Parent->m_Holes * 2 > static_cast<int>(m_Parent->m_Children.size()))
+        m_Parent->Compact();
+    m_Parent = nullptr;
+    m_IndexInParent = -1;
+    Touch();
+}
+
+void TBaseSceneObject::SetParent(TBaseSceneObject* parent)
+{
+    if (parent == m_Parent) return;
+    for (TBaseSceneObject* p = parent; p; p = p->m_Parent)
+        if (p == this) return;  // would make a cycle
+    Detach();
+    if (parent) {
+        m_Parent = parent;
+        m_IndexInParent = static_cast<int>(parent->m_Children.size());
+        parent->m_Children.push_back(this);
+    }
+    Touch();
+}
+
+void TBaseSceneObject::Compact() const
+{
+    if (m_Holes == 0) return;
+    std::size_t j = 0;
+    for (TBaseSceneObject* c : m_Children)
+        if (c) {
+            c->m_IndexInParent = static_cast<int>(j);
+            m_Children[j++] = c;
+        }
+    m_Children.resize(j);
+    m_Holes = 0;
+}
+
+int TBaseSceneObject::Count() const
+{
+    return static_cast<int>(m_Children.size()) - m_Holes;
+}
+
+TBaseSceneObject* TBaseSceneObject::Child(int i) const
+{
+    Compact();
+    return i >= 0 && i < static_cast<int>(m_Children.size()) ? m_Children[i] : nullptr;
+}
+
+void TBaseSceneObject::DeleteChildren()
+{
+    // Take the children over first, so that their destructors find no
+    // parent to update.
+    std::vector<TBaseSceneObject*> children;
+    children.swap(m_Children);
+    m_Holes = 0;
+    for (TBaseSceneObject* c : children)
+        if (c) {
+            c->m_Parent = nullptr;
+            delete c;
+        }
+    Touch();
+}
+
+void TBaseSceneObject::RebuildMatrix()
+{
+    TVector3f right = VectorNormalize(VectorCrossProduct(m_Up, m_Direction));
+    m_Matrix.SetRow(0, right * m_Scale.X, 0);
+    m_Matrix.SetRow(1, m_Up * m_Scale.Y, 0);
+    m_Matrix.SetRow(2, m_Direction * m_Scale.Z, 0);
+    m_Matrix.SetRow(3, m_Position, 1);
+}
+
+void TBaseSceneObject::ReadFieldsFromMatrix()
+{
+    m_Position = m_Matrix.Row3(3);
+    m_Scale = {VectorLength(m_Matrix.Row3(0)), VectorLength(m_Matrix.Row3(1)), VectorLength(m_Matrix.Row3(2))};
+    m_Direction = VectorNormalize(m_Matrix.Row3(2));
+    m_Up = VectorNormalize(m_Matrix.Row3(1));
+}
+
+void TBaseSceneObject::SetPosition(const TVector3f& p)
+{
+    m_Position = p;
+    m_Matrix.SetRow(3, p, 1);
+}
+
+void TBaseSceneObject::SetDirection(const TVector3f& d)
+{
+    TVector3f dir = VectorNormalize(d);
+    if (VectorLength(dir) == 0) return;
+    m_Direction = dir;
+    // Keep Up perpendicular; pick another axis when it is parallel.
+    TVector3f right = VectorCrossProduct(m_Up, m_Direction);
+    if (VectorLength(right) < 1e-6f) {
+        TVector3f alt = std::abs(dir.Z) < 0.9f ? TVector3f{0, 0, 1} : TVector3f{0, 1, 0};
+        right = VectorCrossProduct(alt, m_Direction);
+    }
+    m_Up = VectorNormalize(VectorCrossProduct(m_Direction, VectorNormalize(right)));
+    RebuildMatrix();
+}
+
+void TBaseSceneObject::SetUp(const TVector3f& u)
+{
+    TVector3f up = VectorNormalize(u);
+    if (VectorLength(up) == 0) return;
+    TVector3f right = VectorCrossProduct(up, m_Direction);
+    if (VectorLength(right) < 1e-6f) {
+        // Up along Direction: turn Direction instead, keeping the old up.
+        TVector3f d = VectorCrossProduct(VectorNormalize(VectorCrossProduct(m_Up, up)), up);
+        if (VectorLength(d) < 1e-6f) return;
+        m_Direction = VectorNormalize(d);
+        right = VectorCrossProduct(up, m_Direction);
+    }
+    m_Up = VectorNormalize(VectorCrossProduct(m_Direction, VectorNormalize(right)));
+    RebuildMatrix();
+}
+
+void TBaseSceneObject::SetScale(const TVector3f& s)
+{
+    m_Scale = s;
+    RebuildMatrix();
+}
+
+void TBaseSceneObject::SetMatrix(const TMatrix4f& m)
+{
+    m_Matrix = m;
+    ReadFieldsFromMatrix();
+}
+
+TMatrix4f TBaseSceneObject::AbsoluteMatrix() const
+{
+    TMatrix4f m = m_Matrix;
+    for (const TBaseSceneObject* p = m_Parent; p; p = p->m_Parent) m = m * p->m_Matrix;
+    return m;
+}
+
+void TBaseSceneObject::SetAbsoluteMatrix(const TMatrix4f& m)
+{
+    SetMatrix(m_Parent ? m * m_Parent->InvAbsoluteMatrix() : m);
+}
+
+TVector3f TBaseSceneObject::AbsolutePosition() const { return AbsoluteMatrix().Row3(3); }
+
+void TBaseSceneObject::SetAbsolutePosition(const TVector3f& p)
+{
+    SetPosition(m_Parent ? m_Parent->AbsoluteToLocal(p) : p);
+}
+
+TVector3f TBaseSceneObject::LocalToAbsolute(const TVector3f& p) const { return VectorTransform(p, AbsoluteMatrix()); }
+TVector4f TBaseSceneObject::LocalToAbsolute(const TVector4f& v) const { return VectorTransform(v, AbsoluteMatrix()); }
+TVector3f TBaseSceneObject::AbsoluteToLocal(const TVector3f& p) const { return VectorTransform(p, InvAbsoluteMatrix()); }
+TVector4f TBaseSceneObject::AbsoluteToLocal(const TVector4f& v) const { return VectorTransform(v, InvAbsoluteMatrix()); }
+
+void TBaseSceneObject::GrowOwnBox(TAABB&, const TMatrix4f&) const {}
+
+void TBaseSceneObject::GrowBox(TAABB& box, const TMatrix4f& m, bool withChildren) const
+{
+    GrowOwnBox(box, m);
+    if (!withChildren) return;
+    ForEachChild([&](const TBaseSceneObject* c) { c->GrowBox(box, c->m_Matrix * m, true); });
+}
+
+TAABB TBaseSceneObject::BoundingBoxAbsolute(bool withChildren) const
+{
+    TAABB box;
+    GrowBox(box, AbsoluteMatrix(), withChildren);
+    return box;
+}
+
+TAABB TBaseSceneObject::BoundingBoxLocal(bool withChildren) const
+{
+    TAABB box;
+    GrowBox(box, IdentityHmgMatrix(), withChildren);
+    return box;
+}
+
+// ---------------------------------------------------------------- objects
+
+void TDummyCube::GrowOwnBox(TAABB& box, const TMatrix4f& m) const
+{
+    if (!VisibleAtRunTime) return;
+    float h = CubeSize / 2;
+    TAABB cube;
+    cube.Min = {-h, -h, -h};
+    cube.Max = {h, h, h};
+    box.Include(TransformBox(cube, m));
+}
+
+void TLines::GrowOwnBox(TAABB& box, const TMatrix4f& m) const
+{
+    for (const TVector3f& v : m_Nodes.Items()) box.Include(VectorTransform(v, m));
+}
+
+std::vector<float> TXYZGrid::Ticks(const TSamplingScale& s)
+{
+    std::vector<float> r;
+    if (!(s.Min <= s.Max)) return r;
+    if (!(s.Step > 0) || (s.Max - s.Min) / s.Step > 10000) {
+        r = {s.Min, s.Max};
+        return r;
+    }
+    int n = static_cast<int>(std::floor((s.Max - s.Min) / s.Step + 1e-4f));
+    for (int i = 0; i <= n; ++i) r.push_back(s.Min + s.Step * i);
+    if (s.Max - r.back() > s.Step * 1e-4f) r.push_back(s.Max);
+    return r;
+}
+
+void TXYZGrid::GrowOwnBox(TAABB& box, const TMatrix4f& m) const
+{
+    if (!(XSamplingScale.Min <= XSamplingScale.Max) || !(YSamplingScale.Min <= YSamplingScale.Max)) return;
+    TAABB b;
+    b.Min = {XSamplingScale.Min, YSamplingScale.Min, 0};
+    b.Max = {XSamplingScale.Max, YSamplingScale.Max, 0};
+    box.Include(TransformBox(b, m));
+}
+
+void TArrowLine::GrowOwnBox(TAABB& box, const TMatrix4f& m) const
+{
+    float r = std::max({TopRadius, BottomRadius, TopArrowHeadRadius});
+    TAABB b;
+    b.Min = {-r, -r, -Height / 2};
+    b.Max = {r, r, Height / 2};
+    box.Include(TransformBox(b, m));
+}
+
+TScene::TScene() { m_Root.Name = "Scene"; }
+
+}  // namespace scene

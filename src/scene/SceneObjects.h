@@ -1,0 +1,232 @@
+// Scene objects: a tree of objects with transforms, owned parent to child.
+// A child is owned by its parent: deleting the parent deletes its children,
+// and deleting a child removes it from its parent. Create objects with
+// `new T(parent)` or `parent->AddNewChild<T>()`.
+#pragma once
+
+#include "scene/VectorGeometry.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace scene {
+
+// A growable list of single-precision 3-vectors that counts its changes, so
+// that a renderer can tell when to upload it again.
+class TAffineVectorList {
+public:
+    TAffineVectorList();
+    TAffineVectorList(const TAffineVectorList& other);
+    TAffineVectorList& operator=(const TAffineVectorList& other);
+
+    int Count() const { return static_cast<int>(m_Items.size()); }
+    bool IsEmpty() const { return m_Items.empty(); }
+    int Capacity() const { return static_cast<int>(m_Items.capacity()); }
+    // Reserves room for n items; never shrinks.
+    void SetCapacity(int n);
+    void Add(const TVector3f& v) { m_Items.push_back(v); ++m_Revision; }
+    void Add(float x, float y, float z) { m_Items.push_back({x, y, z}); ++m_Revision; }
+    void Add(const TVector3f& a, const TVector3f& b, const TVector3f& c);
+    void Set(int i, const TVector3f& v) { m_Items[i] = v; ++m_Revision; }
+    void Clear() { m_Items.clear(); ++m_Revision; }
+    const TVector3f& operator[](int i) const { return m_Items[i]; }
+    const TVector3f* Data() const { return m_Items.data(); }
+    const std::vector<TVector3f>& Items() const { return m_Items; }
+
+    // Unique for the list's lifetime (never reused), and its change counter.
+    std::uint64_t Id() const { return m_Id; }
+    std::uint64_t Revision() const { return m_Revision; }
+
+private:
+    std::vector<TVector3f> m_Items;
+    std::uint64_t m_Id;
+    std::uint64_t m_Revision = 0;
+};
+
+class TBaseSceneObject {
+public:
+    explicit TBaseSceneObject(TBaseSceneObject* parent = nullptr);
+    virtual ~TBaseSceneObject();
+    TBaseSceneObject(const TBaseSceneObject&) = delete;
+    TBaseSceneObject& operator=(const TBaseSceneObject&) = delete;
+
+    std::string Name;
+    // Hidden objects are not drawn, nor are their children.
+    bool Visible = true;
+    // Offered to picking by the program; the scene layer only stores it.
+    bool Pickable = true;
+
+    // --- tree
+    TBaseSceneObject* Parent() const { return m_Parent; }
+    // Moves the object under another parent (nullptr detaches it).
+    void SetParent(TBaseSceneObject* parent);
+    int Count() const;
+    TBaseSceneObject* Child(int i) const;
+    template <class T> T* AddNewChild() { return new T(this); }
+    // Deletes every child.
+    void DeleteChildren();
+    // Calls f(child) for each child in order; cheaper than Child(i) in bulk.
+    template <class F> void ForEachChild(F&& f) const
+    {
+        for (TBaseSceneObject* c : m_Children)
+            if (c) f(c);
+    }
+
+    // --- local transform (relative to the parent)
+    // Position, Direction (local +Z), Up (local +Y) and Scale build the local
+    // matrix with rows (Up x Direction) * Scale.X, Up * Scale.Y,
+    // Direction * Scale.Z, Position. A matrix set directly with SetMatrix or
+    // SetAbsoluteMatrix is kept exactly, skew included; the four properties
+    // then read back what it holds (rows 4, 3 and 2 normalised, row lengths),
+    // and setting Position afterwards replaces only its fourth row.
+    const TVector3f& Position() const { return m_Position; }
+    const TVector3f& Direction() const { return m_Direction; }
+    const TVector3f& Up() const { return m_Up; }
+    const TVector3f& Scale() const { return m_Scale; }
+    void SetPosition(const TVector3f& p);
+    void SetPosition(float x, float y, float z) { SetPosition({x, y, z}); }
+    // Direction and Up are normalised; Up is made perpendicular to Direction.
+    void SetDirection(const TVector3f& d);
+    void SetUp(const TVector3f& u);
+    void SetScale(const TVector3f& s);
+    void SetScale(float x, float y, float z) { SetScale({x, y, z}); }
+
+    const TMatrix4f& Matrix() const { return m_Matrix; }
+    void SetMatrix(const TMatrix4f& m);
+    // Local to world: Matrix() * Parent()->AbsoluteMatrix().
+    TMatrix4f AbsoluteMatrix() const;
+    // Sets the local matrix so that the absolute one becomes m.
+    void SetAbsoluteMatrix(const TMatrix4f& m);
+    TMatrix4f InvAbsoluteMatrix() const { return MatrixInvert(AbsoluteMatrix()); }
+
+    TVector3f AbsolutePosition() const;
+    void SetAbsolutePosition(const TVector3f& p);
+    // Local point (W = 1) or homogeneous vector to world coordinates and back.
+    // For many points take AbsoluteMatrix() once and use VectorTransform.
+    TVector3f LocalToAbsolute(const TVector3f& p) const;
+    TVector4f LocalToAbsolute(const TVector4f& v) const;
+    TVector3f AbsoluteToLocal(const TVector3f& p) const;
+    TVector4f AbsoluteToLocal(const TVector4f& v) const;
+
+    // --- boxes (visibility is not considered)
+    // World-aligned box of the object's own geometry and, optionally, of its
+    // children, in world coordinates; every vertex is transformed, so it is
+    // tight for rotated objects too.
+    TAABB BoundingBoxAbsolute(bool withChildren = true) const;
+    // The same box in the object's own coordinates.
+    TAABB BoundingBoxLocal(bool withChildren = true) const;
+    // Grows box by the object's own geometry (no children) transformed by m.
+    virtual void GrowOwnBox(TAABB& box, const TMatrix4f& m) const;
+
+    // Counts changes that a renderer must notice without per-object data
+    // (tree structure, line nodes); global to the process.
+    static std::uint64_t StructureStamp();
+
+protected:
+    static void Touch();
+
+private:
+    void GrowBox(TAABB& box, const TMatrix4f& m, bool withChildren) const;
+    void RebuildMatrix();
+    void ReadFieldsFromMatrix();
+    void Compact() const;
+    void Detach();
+
+    TBaseSceneObject* m_Parent = nullptr;
+    int m_IndexInParent = -1;
+    // Freed children leave a null slot until the next compaction, so that
+    // freeing tens of thousands of children one by one stays linear.
+    mutable std::vector<TBaseSceneObject*> m_Children;
+    mutable int m_Holes = 0;
+    TVector3f m_Position{0, 0, 0};
+    TVector3f m_Direction{0, 0, 1};
+    TVector3f m_Up{0, 1, 0};
+    TVector3f m_Scale{1, 1, 1};
+    TMatrix4f m_Matrix;
+};
+
+// A group object; optionally drawn as the outline of a cube of CubeSize
+// centred on its origin (the build-area box, for instance).
+class TDummyCube : public TBaseSceneObject {
+public:
+    using TBaseSceneObject::TBaseSceneObject;
+    float CubeSize = 1.0f;
+    bool VisibleAtRunTime = false;
+    TColorVector EdgeColor{0.25f, 0.25f, 0.25f, 1.0f};
+    // Only a cube visible at run time has geometry of its own.
+    void GrowOwnBox(TAABB& box, const TMatrix4f& m) const override;
+};
+
+enum TLineNodesAspect { lnaInvisible, lnaAxes, lnaCube };
+
+// A polyline through its nodes, drawn as one line strip.
+class TLines : public TBaseSceneObject {
+public:
+    using TBaseSceneObject::TBaseSceneObject;
+    TColorVector LineColor{1, 1, 1, 1};
+    // 16-bit stipple pattern, one bit per pixel, least significant first.
+    std::uint16_t LinePattern = 0xFFFF;
+    float LineWidth = 1.0f;
+    TLineNodesAspect NodesAspect = lnaAxes;
+    float NodeSize = 1.0f;
+
+    void AddNode(float x, float y, float z) { m_Nodes.Add(x, y, z); }
+    void AddNode(const TVector3f& v) { m_Nodes.Add(v); }
+    void ReserveNodes(int n) { m_Nodes.SetCapacity(n); }
+    void ClearNodes() { m_Nodes.Clear(); }
+    int NodeCount() const { return m_Nodes.Count(); }
+    const TVector3f& Node(int i) const { return m_Nodes[i]; }
+    const TAffineVectorList& Nodes() const { return m_Nodes; }
+
+    void GrowOwnBox(TAABB& box, const TMatrix4f& m) const override;
+
+private:
+    TAffineVectorList m_Nodes;
+};
+
+struct TSamplingScale {
+    float Min = 0, Max = 0, Step = 1;
+};
+
+// A grid of lines in the local XY plane: for X from XSamplingScale.Min in
+// steps of Step up to Max a line across the Y range, and likewise for Y.
+class TXYZGrid : public TBaseSceneObject {
+public:
+    using TBaseSceneObject::TBaseSceneObject;
+    TSamplingScale XSamplingScale, YSamplingScale;
+    TColorVector LineColor{0.5f, 0.5f, 0.5f, 1.0f};
+    float LineWidth = 1.0f;
+    // Grid-line coordinates along one scale (at most 10001; a step of zero or
+    // less gives only the two borders).
+    static std::vector<float> Ticks(const TSamplingScale& s);
+    void GrowOwnBox(TAABB& box, const TMatrix4f& m) const override;
+};
+
+// An arrow along its local Z axis (its Direction), centred on its position:
+// a cylinder from -Height/2 with BottomRadius to TopRadius, then a cone of
+// TopArrowHeadHeight and TopArrowHeadRadius whose tip is at +Height/2.
+class TArrowLine : public TBaseSceneObject {
+public:
+    using TBaseSceneObject::TBaseSceneObject;
+    float Height = 1.0f;
+    float TopRadius = 0.1f;
+    float BottomRadius = 0.1f;
+    float TopArrowHeadHeight = 0.5f;
+    float TopArrowHeadRadius = 0.2f;
+    TColorVector Color{1, 1, 1, 1};
+    void GrowOwnBox(TAABB& box, const TMatrix4f& m) const override;
+};
+
+// The root of what a viewer draws; objects never sort.
+class TScene {
+public:
+    TScene();
+    TDummyCube& Objects() { return m_Root; }
+    const TDummyCube& Objects() const { return m_Root; }
+
+private:
+    TDummyCube m_Root;
+};
+
+}  // namespace scene
