@@ -2,37 +2,202 @@
 #pragma once
 
 #include "platform/Dialogs.h"
+#include "workbench/core/Nastaveni.h"
 
+#include <QIcon>
+#include <QList>
 #include <QMainWindow>
 #include <QStringList>
 #include <memory>
+#include <string>
+
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QListWidget;
+class QRadioButton;
+class QScrollArea;
+class QSlider;
+class QTabWidget;
+class QToolBar;
+class QToolButton;
+
+namespace controls { class TRealEdit; }
 
 namespace ui {
+
+class TListing;
+class TForm1;
+
+// The bar above the listing pane: dragging it with any button resizes the pane.
+class TSplitBar : public QWidget {
+public:
+    TSplitBar(TForm1* form, QWidget* parent);
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+
+private:
+    TForm1* form_;
+};
+
+// Qt's modifier keys and mouse buttons as the program's shift state.
+core::TShiftState ShiftFromQt(Qt::KeyboardModifiers mods, Qt::MouseButtons buttons);
+
+enum class TCloseAction { caNone, caHide, caFree, caMinimize };
 
 class TForm1 : public QMainWindow {
     Q_OBJECT
 public:
-    // `args` are the command-line file names, handled when the window is first shown.
-    explicit TForm1(QStringList args = {}, QWidget* parent = nullptr);
+    // `args` are the command-line file names, handled when the window is first
+    // shown. Without `dialogs` the real Qt dialogs are used; `exeFolder` stands
+    // for the program's folder when looking for a settings file beside it
+    // (empty: the executable's real folder). FormCreate runs in here.
+    explicit TForm1(QStringList args = {}, std::unique_ptr<platform::TDialogs> dialogs = nullptr,
+                    std::string exeFolder = {}, QWidget* parent = nullptr);
     ~TForm1() override;
 
     platform::TDialogs& Dialogs() { return *dialogs_; }
-    // Tests replace the real dialogs with a recorder.
-    void SetDialogs(std::unique_ptr<platform::TDialogs> d) { dialogs_ = std::move(d); }
 
+    // Window events.
     void FormCreate();
     void FormShow();
-    void FormClose();
+    void FormCloseQuery(bool& CanClose);
+    void FormClose(TCloseAction& Action);
     void FormDestroy();
+    void FormMouseWheel(core::TShiftState Shift, int WheelDelta, QPoint MousePos, bool& Handled);
+    void P_VelSJMouseDown(Qt::MouseButton Button, core::TShiftState Shift, int X, int Y);
+
+    // Settings file and program settings.
+    void CestaNastaveni(bool SystCesta, std::string& Cesta) const;
+    void ZobrazParSW();
+    void CB_CADmanClick();
+    void CB_ZoomClick();
+    void RB_AppDataClick();
+
+    // 3D view. The scene and its camera come with the viewer widget.
+    void CB_OrtoProjekceClick();
+    void NastavPohled(int Pohled);
+    void TB_PohlXYClick();
+    void TB_PohlXZClick();
+    void TB_PohlYZClick();
+    void TB_PohlISOClick();
+    void TB_ZoomVseClick();
+
+    // Placement.
+    void TB_ZamekClick();
+
+    // Parameters and profiles: the parameter page takes these over.
+    void NactiTiskPar(bool Prostor);
+    void ZvyrazniZmeny(bool Zrusit);
+    void CB_ProfilyClick();
+    void SB_UlozParClick();
+
+    // Models, projects and simulation. Virtual so that tests can watch the
+    // command line's dispatch.
+    virtual void NactiSTL(const std::string& Soubor);
+    virtual void NactiProjekt(const std::string& Soubor);
+    void PripravSimulaci();
+    void M_GkodSpecialLineColors(int Line, bool& Special, QColor& FG, QColor& BG);
+
+    const core::TParSW& ParSWValue() const { return ParSW; }
+
+    // Controls, named as their objectName.
+    QWidget* P_Ikony = nullptr;
+    QToolBar *TB_Ovl = nullptr, *ToolBar1 = nullptr, *ToolBar_Sim = nullptr, *TB_CAD = nullptr, *ToolBar2 = nullptr;
+    QToolButton *TB_OtevriProj = nullptr, *TB_UlozProj = nullptr;
+    QToolButton *TB_OtevriSTL = nullptr, *TB_SmazSTL = nullptr, *TB_STLzobr = nullptr, *TB_STLskryj = nullptr,
+                *TB_STLstav = nullptr, *TB_STLnestav = nullptr, *TB_STLrezy = nullptr, *TB_NCkod = nullptr,
+                *TB_NC_Oktra = nullptr;
+    QToolButton *TB_Sim = nullptr, *TB_SimBlok = nullptr, *TB_SimStop = nullptr, *TB_SimZpet = nullptr;
+    QToolButton *TB_ZoomVse = nullptr, *TB_PohlXY = nullptr, *TB_PohlXZ = nullptr, *TB_PohlYZ = nullptr,
+                *TB_PohlISO = nullptr;
+    QToolButton* TB_Info = nullptr;
+    QLabel* I_MeshStatus = nullptr;
+    QList<QIcon> ImageList_Ovl;
+    QList<QIcon> IL_Zamek;
+
+    QTabWidget* PageControl = nullptr;
+    QWidget *TS_CAD = nullptr, *TS_Nast3Dtisk = nullptr, *TS_NastPrg = nullptr;
+
+    // CAD page.
+    QWidget* SceneViewer = nullptr;  // the 3D viewer widget takes this place
+    QWidget* P_NC_kod = nullptr;
+    TSplitBar* P_VelSJ = nullptr;
+    QLabel* L_NCkod = nullptr;
+    TListing* M_Gkod = nullptr;
+    QFrame* P_Simulace = nullptr;
+    QLabel *L_Xsim = nullptr, *L_Ysim = nullptr, *L_Zsim = nullptr;
+    QCheckBox* CB_CelaVrstva = nullptr;
+    QSlider* TB_Rychlost = nullptr;
+    QScrollArea* SB_Modely = nullptr;
+    QListWidget* LB_Mesh = nullptr;
+    controls::TRealEdit *E_PolX = nullptr, *E_PolY = nullptr, *E_PolZ = nullptr;
+    controls::TRealEdit *E_RotX = nullptr, *E_RotY = nullptr, *E_RotZ = nullptr;
+    controls::TRealEdit *E_MerX = nullptr, *E_MerY = nullptr, *E_MerZ = nullptr;
+    QToolButton* TB_Zamek = nullptr;
+    QCheckBox* CB_PrizpPoloze = nullptr;
+    QFrame* P_Rezy = nullptr;
+    QRadioButton *RB_RezyVse = nullptr, *RB_JedenRez = nullptr, *RB_RezyOdDo = nullptr;
+    controls::TRealEdit *E_VrstvaOd = nullptr, *E_VrstvaDo = nullptr;
+    QSlider *TB_VrstvaOd = nullptr, *TB_VrstvaDo = nullptr;
+
+    // Parameter page: its content is built by the parameter page module.
+    QScrollArea* ScrollBox = nullptr;
+    QComboBox* CB_Profily = nullptr;
+
+    // Program-settings page: rows Posun, Rotace, VybMesh, PosMesh; members L, M, R, A, C, S.
+    QCheckBox* CB_Mys[4][6] = {};
+    QCheckBox* CB_Zoom = nullptr;
+    QCheckBox* CB_OrtoProjekce = nullptr;
+    QRadioButton *RB_AppData = nullptr, *RB_CestaPrg = nullptr;
+
+    QFrame* PanelCisel = nullptr;
+    QLabel *L_Trojuhelniku = nullptr, *L_VelX = nullptr, *L_VelY = nullptr, *L_VelZ = nullptr;
+    QLabel* P_Stat = nullptr;
+    QLabel* InfoPanel = nullptr;
+
+    platform::TFileDialog OpenDialog;
+    platform::TFileDialog SaveDialog;
 
 protected:
     void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+    // Layout, by area.
+    void BuildCommandStrip();
+    void BuildCadPage();
+    void BuildListingPane(QWidget* parent);
+    void BuildModelPane(QWidget* parent);
+    void BuildParameterPage();
+    void BuildProgramPage();
+    void BuildBottomBars(QWidget* parent);
+    void ResizeListingPane(int height);
+    void DragListingPane(int globalY);
+    void EndListingDrag() { dragging_ = false; }
+
     std::unique_ptr<platform::TDialogs> dialogs_;
     QStringList args_;
+    std::string exeFolder_;
     bool shown_ = false;
+    bool dragging_ = false;
+    int dragStartY_ = 0;
+    int dragStartH_ = 0;
+
+    // Fields of the window.
+    int Mdx = 0, Mdy = 0;
+    core::TParSW ParSW;
+    bool SimStop = false;
+    int PrgMonIndex = 0;
+    int MIndex = 0;
+
+    friend class TSplitBar;
 };
 
 }  // namespace ui

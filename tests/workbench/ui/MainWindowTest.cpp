@@ -5,7 +5,7 @@
 
 TEST(MainWindow, StartsWithItsCaptionAndMinimumSize)
 {
-    ui::TForm1 form;
+    ui::TForm1 form({}, std::make_unique<platform::TRecordingDialogs>());
     form.show();
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Morvelan"));
     EXPECT_GE(form.minimumSize().width(), 1024);
