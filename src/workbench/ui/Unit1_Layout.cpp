@@ -751,9 +751,12 @@ void TForm1::BuildProgramPage()
     CB_OrtoProjekce = new QCheckBox(QStringLiteral("Rovnoběžná projekce"), TS_NastPrg);
     CB_OrtoProjekce->setObjectName(QStringLiteral("CB_OrtoProjekce"));
     CB_OrtoProjekce->setChecked(true);
-    CB_OrtoProjekce->setContentsMargins(16, 0, 0, 0);
     connect(CB_OrtoProjekce, &QCheckBox::clicked, this, [this] { CB_OrtoProjekceClick(); });
-    v->addWidget(CB_OrtoProjekce);
+    auto* orto = new QHBoxLayout;
+    orto->setContentsMargins(16, 0, 0, 0);
+    orto->addWidget(CB_OrtoProjekce);
+    orto->addStretch(1);
+    v->addLayout(orto);
 
     v->addSpacing(8);
     v->addWidget(Label(QStringLiteral("Cesta ukládání tiskových profilů a nastavení programu:"), TS_NastPrg, true));
