@@ -5,6 +5,9 @@
 #include "platform/Format.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
+#include "scene/Camera.h"
+#include "scene/SceneObjects.h"
+#include "workbench/core/Pohled.h"
 #include "workbench/ui/FormState.h"
 #include "workbench/ui/Listing.h"
 #include "workbench/ui/QtDialogs.h"
@@ -64,6 +67,7 @@ TForm1::TForm1(QStringList args, std::unique_ptr<platform::TDialogs> dialogs, st
     QFont f(QStringLiteral("DejaVu Sans"));
     f.setPixelSize(12);
     setFont(f);
+    BuildScene();
 
     auto* central = new QWidget(this);
     setCentralWidget(central);
@@ -176,7 +180,7 @@ void TForm1::FormShow()
     E_VrstvaDo->SetAutoIncrement(true);
     PageControl->setCurrentWidget(TS_CAD);
     CB_OrtoProjekceClick();
-    NastavPohled(3);
+    NastavPohled(ModelCube, 3);
 
     for (const QString& arg : args_) {
         const std::string s = platform::Trim(ToStd(arg));
@@ -290,7 +294,10 @@ void TForm1::FormMouseWheel(core::TShiftState Shift, int WheelDelta, QPoint Mous
     auto over = [&](QWidget* w) { return w->isVisible() && w->rect().contains(w->mapFromGlobal(MousePos)); };
     if (PageControl->currentWidget() == TS_CAD) {
         Handled = over(SceneViewer);
-        // Zooming the camera comes with the viewer.
+        if (Handled) {
+            core::ZoomKoleckem(*Camera, ParSW.SmerZoom, WheelDelta);
+            ObnovPohled();
+        }
     } else if (PageControl->currentWidget() == TS_Nast3Dtisk) {
         Handled = over(ScrollBox);
         if (Handled) {
@@ -368,20 +375,29 @@ void TForm1::RB_AppDataClick()
 void TForm1::CB_OrtoProjekceClick()
 {
     ParSW.OrtoProj = CB_OrtoProjekce->isChecked();
-    // The camera's style and focal length follow once the viewer exists.
-    NastavPohled(3);
+    if (ParSW.OrtoProj) {
+        Camera->CameraStyle = scene::csOrthogonal;
+        Camera->FocalLength = 0.03f;
+    } else {
+        Camera->CameraStyle = scene::csPerspective;
+        Camera->FocalLength = 1000.0f;
+    }
+    NastavPohled(ModelCube, 3);
 }
 
-void TForm1::NastavPohled(int Pohled)
+void TForm1::NastavPohled(scene::TBaseSceneObject* Obj, int Pohled)
 {
-    (void)Pohled;  // frames ModelCube once the scene exists
+    if (!Obj) return;
+    core::NastavPohled(*Camera, *TargetCube, *Obj, Pohled, SceneViewer->width(), SceneViewer->height(),
+                       CB_OrtoProjekce->isChecked());
+    ObnovPohled();
 }
 
-void TForm1::TB_PohlXYClick() { NastavPohled(0); }
-void TForm1::TB_PohlXZClick() { NastavPohled(1); }
-void TForm1::TB_PohlYZClick() { NastavPohled(2); }
-void TForm1::TB_PohlISOClick() { NastavPohled(3); }
-void TForm1::TB_ZoomVseClick() { NastavPohled(4); }
+void TForm1::TB_PohlXYClick() { NastavPohled(ModelCube, 0); }
+void TForm1::TB_PohlXZClick() { NastavPohled(ModelCube, 1); }
+void TForm1::TB_PohlYZClick() { NastavPohled(ModelCube, 2); }
+void TForm1::TB_PohlISOClick() { NastavPohled(ModelCube, 3); }
+void TForm1::TB_ZoomVseClick() { NastavPohled(ModelCube, 4); }
 
 // ---- Placement ----------------------------------------------------------------------
 

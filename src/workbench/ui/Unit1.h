@@ -24,6 +24,14 @@ class QToolBar;
 class QToolButton;
 
 namespace controls { class TRealEdit; }
+namespace scene {
+class TArrowLine;
+class TBaseSceneObject;
+class TCamera;
+class TDummyCube;
+class TScene;
+class TXYZGrid;
+}
 
 namespace ui {
 
@@ -79,9 +87,9 @@ public:
     void CB_ZoomClick();
     void RB_AppDataClick();
 
-    // 3D view. The scene and its camera come with the viewer widget.
+    // 3D view.
     void CB_OrtoProjekceClick();
-    void NastavPohled(int Pohled);
+    void NastavPohled(scene::TBaseSceneObject* Obj, int Pohled);
     void TB_PohlXYClick();
     void TB_PohlXZClick();
     void TB_PohlYZClick();
@@ -164,6 +172,20 @@ public:
     platform::TFileDialog OpenDialog;
     platform::TFileDialog SaveDialog;
 
+    // The scene: ModelCube holds the build area, the models and every path
+    // line; CameraCube holds the camera, its light and its target.
+    std::unique_ptr<scene::TScene> Scene;
+    scene::TDummyCube* ModelCube = nullptr;
+    scene::TArrowLine *ArrowLineX = nullptr, *ArrowLineY = nullptr, *ArrowLineZ = nullptr;
+    scene::TXYZGrid* XYGrid = nullptr;
+    scene::TDummyCube* DC_Prostor = nullptr;
+    scene::TDummyCube* CameraCube = nullptr;
+    scene::TCamera* Camera = nullptr;
+    scene::TDummyCube* LightSource = nullptr;
+    scene::TDummyCube* TargetCube = nullptr;
+    // Repaints the 3D view after the scene changed.
+    void ObnovPohled();
+
 protected:
     void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
@@ -178,6 +200,7 @@ private:
     void BuildParameterPage();
     void BuildProgramPage();
     void BuildBottomBars(QWidget* parent);
+    void BuildScene();
     void ResizeListingPane(int height);
     void DragListingPane(int globalY);
     void EndListingDrag() { dragging_ = false; }
