@@ -1,0 +1,71 @@
+// The 3D view: a Qt OpenGL widget that draws a scene through its camera.
+// Mesh and line data go to GPU buffers once and again only when they change.
+// Mouse input is passed on through signals; the owner decides what it does.
+#pragma once
+
+#include "scene/Camera.h"
+#include "scene/Mesh.h"
+
+#include <QOpenGLWidget>
+
+#include <memory>
+
+class QMouseEvent;
+class QWheelEvent;
+
+namespace scene {
+
+class TSceneViewer : public QOpenGLWidget {
+    Q_OBJECT
+public:
+    explicit TSceneViewer(QWidget* parent = nullptr);
+    ~TSceneViewer() override;
+
+    // Neither is owned; both must outlive their use by the viewer.
+    void SetScene(TScene* scene);
+    TScene* Scene() const { return m_Scene; }
+    void SetCamera(TCamera* camera);
+    TCamera* Camera() const { return m_Camera; }
+
+    // Silver by default.
+    TColorVector BackgroundColor{0.75f, 0.75f, 0.75f, 1.0f};
+
+    // Requests a repaint; call it after changing the scene.
+    void Invalidate() { update(); }
+
+    // Projection state for the widget's current size (logical pixels) and
+    // the conversions of TViewerBuffer; window Y counts upward (H - y).
+    const TViewerBuffer& Buffer() const;
+    TVector3f WorldToScreen(const TVector3f& world) const { return Buffer().WorldToScreen(world); }
+    TVector3f ScreenToWorld(const TVector3f& screen) const { return Buffer().ScreenToWorld(screen); }
+    TVector3f ScreenToVector(float x, float y) const { return Buffer().ScreenToVector(x, y); }
+    TVector3f OrthoScreenToWorld(float x, float y) const { return Buffer().OrthoScreenToWorld(x, y); }
+
+    // Frames drawn so far (for tests and benchmarks).
+    int FramesRendered() const { return m_Frames; }
+
+signals:
+    void MouseDown(QMouseEvent* event);
+    void MouseMove(QMouseEvent* event);
+    void MouseUp(QMouseEvent* event);
+    void MouseWheel(QWheelEvent* event);
+
+protected:
+    void initializeGL() override;
+    void resizeGL(int w, int h) override;
+    void paintGL() override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+
+private:
+    struct TRenderer;
+    TScene* m_Scene = nullptr;
+    TCamera* m_Camera = nullptr;
+    mutable TViewerBuffer m_Buffer;
+    std::unique_ptr<TRenderer> m_Renderer;
+    int m_Frames = 0;
+};
+
+}  // namespace scene
