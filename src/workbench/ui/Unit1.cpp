@@ -7,6 +7,7 @@
 #include "platform/Paths.h"
 #include "scene/Camera.h"
 #include "scene/SceneObjects.h"
+#include "scene/gl/SceneViewer.h"
 #include "workbench/core/Pohled.h"
 #include "workbench/ui/FormState.h"
 #include "workbench/ui/Listing.h"
@@ -109,6 +110,9 @@ TForm1::~TForm1()
 {
     qApp->removeEventFilter(this);
     FormDestroy();
+    // The viewer goes before the scene it draws.
+    delete SceneViewer;
+    SceneViewer = nullptr;
 }
 
 void TForm1::CestaNastaveni(bool SystCesta, std::string& Cesta) const

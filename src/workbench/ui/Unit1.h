@@ -30,6 +30,7 @@ class TBaseSceneObject;
 class TCamera;
 class TDummyCube;
 class TScene;
+class TSceneViewer;
 class TXYZGrid;
 }
 
@@ -133,7 +134,7 @@ public:
     QWidget *TS_CAD = nullptr, *TS_Nast3Dtisk = nullptr, *TS_NastPrg = nullptr;
 
     // CAD page.
-    QWidget* SceneViewer = nullptr;  // the 3D viewer widget takes this place
+    scene::TSceneViewer* SceneViewer = nullptr;
     QWidget* P_NC_kod = nullptr;
     TSplitBar* P_VelSJ = nullptr;
     QLabel* L_NCkod = nullptr;

@@ -3,6 +3,8 @@
 #include "workbench/ui/Listing.h"
 #include "workbench/ui/Unit1.h"
 
+#include "scene/gl/SceneViewer.h"
+
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -462,13 +464,10 @@ void TForm1::BuildCadPage()
     auto* v = new QVBoxLayout(left);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(0);
-    // Placeholder: the 3D viewer widget takes this place, under the same name.
-    SceneViewer = new QWidget(left);
+    SceneViewer = new scene::TSceneViewer(left);
     SceneViewer->setObjectName(QStringLiteral("SceneViewer"));
-    SceneViewer->setAutoFillBackground(true);
-    QPalette silver = SceneViewer->palette();
-    silver.setColor(QPalette::Window, QColor(192, 192, 192));
-    SceneViewer->setPalette(silver);
+    SceneViewer->SetScene(Scene.get());
+    SceneViewer->SetCamera(Camera);
     v->addWidget(SceneViewer, 1);
     BuildListingPane(left);
     v->addWidget(P_NC_kod, 0);

@@ -4,6 +4,7 @@
 
 #include "scene/Camera.h"
 #include "scene/SceneObjects.h"
+#include "scene/gl/SceneViewer.h"
 
 #include <QWidget>
 
@@ -51,7 +52,7 @@ void TForm1::BuildScene()
 
 void TForm1::ObnovPohled()
 {
-    if (SceneViewer) SceneViewer->update();
+    if (SceneViewer) SceneViewer->Invalidate();
 }
 
 }  // namespace ui

@@ -1,4 +1,5 @@
 #include "workbench/ui/Unit1.h"
+#include "scene/gl/SceneViewer.h"
 
 #include "controls/RealEdit.h"
 #include "platform/IniFile.h"
