@@ -111,8 +111,10 @@ TEST_F(ProfilyTest, RoundTripInEachExtruderMode)
 {
     for (bool osaE : {true, false}) {
         const std::string name = osaE ? "PLA" : "Mfce";
+        TTiskParTexty typed = Sample(osaE);
+        core::FiltrujTexty(typed);  // what the boxes show
         TTiskPar saved;
-        core::NactiTiskPar(Sample(osaE), saved);
+        core::NactiTiskPar(typed, saved);
         {
             TIniFile ini(path_);
             core::UlozProfil(ini, name, saved);
@@ -262,8 +264,6 @@ TEST_F(ProfilyTest, KeysReadWithTheirForms)
 
 TEST_F(ProfilyTest, MissingMaxXShowsDoubleZeroInItsIntegerBox)
 {
-    if (controls::FilterBoxText("0.0", controls::TTypeEdit::teInteger, true, '.') == "0.0")
-        GTEST_SKIP() << "needs the edit box's real text filter";
     WriteFile("[p]\nTlVrstvy=0.3\n");
     TTiskParTexty t = core::DesignTexty();
     const TTiskPar p = Load("p", t);

@@ -19,11 +19,6 @@ TTiskPar Read(const TTiskParTexty& t)
     return p;
 }
 
-bool FilterIsStub()
-{
-    return controls::FilterBoxText("a1", controls::TTypeEdit::teInteger, false, '.') == "a1";
-}
-
 }  // namespace
 
 TEST(TiskPar, DesignTextsReadAsTheFormGivesThem)
@@ -293,7 +288,6 @@ TEST(TiskPar, BoxFiltersAndLengthsApplyLikeTheBoxes)
     core::FiltrujTexty(t);
     EXPECT_EQ(t.E_PosuvXY, "1500");
     EXPECT_EQ(t.E_Ezap, "M104");
-    if (FilterIsStub()) GTEST_SKIP() << "needs the edit box's real text filter";
     t.E_MaxX = "0.0";         // integer box
     t.E_Tloustka = "1,5.3";
     t.E_KrokNC = "-3";        // minus allowed

@@ -33,11 +33,6 @@ using platform::TMsgKind;
 
 namespace {
 
-bool FilterIsStub()
-{
-    return controls::FilterBoxText("0.0", controls::TTypeEdit::teInteger, true, '.') == "0.0";
-}
-
 class ParametryTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -487,7 +482,6 @@ TEST_F(ParametryTest, LoadingExamples)
 
 TEST_F(ParametryTest, MissingMaxXShowsDoubleZero)
 {
-    if (FilterIsStub()) GTEST_SKIP() << "needs the edit box's real text filter";
     WriteFile("[P]\nTlVrstvy=0.3\n");
     Pick("P");
     EXPECT_EQ(E("E_MaxX")->text(), QStringLiteral("00"));
