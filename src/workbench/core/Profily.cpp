@@ -241,12 +241,12 @@ void UlozProfil(platform::TIniFile& ini, const std::string& section, const TTisk
 
 std::string CtiVychoziProfil(const platform::TIniFile& ini)
 {
-    return ini.ReadString(kSekceVychoziProfil, kKlicProfil, "");
+    return ini.ReadString(SekceVychoziProfil, kKlicProfil, "");
 }
 
 void ZapisVychoziProfil(platform::TIniFile& ini, const std::string& name)
 {
-    ini.WriteString(kSekceVychoziProfil, kKlicProfil, name);
+    ini.WriteString(SekceVychoziProfil, kKlicProfil, name);
 }
 
 }  // namespace core

@@ -8,6 +8,7 @@
 //   NactiTiskPar(t, P);
 #pragma once
 
+#include "workbench/core/Nastaveni.h"
 #include "workbench/core/TiskPar.h"
 
 #include <string>
@@ -17,7 +18,6 @@ namespace platform { class TIniFile; }
 
 namespace core {
 
-inline constexpr const char* kSekceVychoziProfil = "vychoziprofil";
 inline constexpr const char* kKlicProfil = "Profil";
 
 enum class TKeyForm { Real, Integer, Bool, Text, Code };
