@@ -480,7 +480,7 @@ void TParametry::PridejProfil(const QString& name)
 void TParametry::NaplnProfily(const std::vector<std::string>& sections)
 {
     for (const auto& s : sections)
-        if (s != core::SekceVychoziProfil && s != "nast_prg") PridejProfil(Q(s));
+        if (s != core::SekceVychoziProfil && s != core::SekceNastPrg) PridejProfil(Q(s));
 }
 
 QWidget* TParametry::Prvek(const std::string& name) const
