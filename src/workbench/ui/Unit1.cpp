@@ -11,6 +11,7 @@
 #include "workbench/core/Pohled.h"
 #include "workbench/ui/FormState.h"
 #include "workbench/ui/Listing.h"
+#include "workbench/ui/Parametry.h"
 #include "workbench/ui/QtDialogs.h"
 
 #include <QApplication>
@@ -143,18 +144,12 @@ void TForm1::FormCreate()
         platform::TIniFile ini(p);
         core::NactiNastPrg(ini, ParSW);
         ZobrazParSW();
-        QStringList names;
-        for (const std::string& s : ini.ReadSections()) names << FromStd(s);
         const QString def = FromStd(ini.ReadString(core::SekceVychoziProfil, "Profil", ""));
-        names.removeAll(QString::fromLatin1(core::SekceVychoziProfil));
-        names.removeAll(QString::fromLatin1(core::SekceNastPrg));
-        // The box keeps its items sorted, without regard to letter case.
-        std::stable_sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
-            return QString::localeAwareCompare(a.toLower(), b.toLower()) < 0;
-        });
-        CB_Profily->addItems(names);
+        Par->NaplnProfily(ini.ReadSections());
         CB_Profily->setCurrentIndex(-1);
         CB_Profily->setEditText(QString());
+        QStringList names;
+        for (int k = 0; k < CB_Profily->count(); ++k) names << CB_Profily->itemText(k);
         const int i = def.isEmpty() ? -1 : static_cast<int>(names.indexOf(def));
         if (i >= 0) {
             CB_Profily->setCurrentIndex(i);
@@ -164,7 +159,7 @@ void TForm1::FormCreate()
         }
     } else {
         ZakazZmen = false;
-        NactiTiskPar(true);
+        NactiTiskPar(TiskPar(), true);
         CB_CADmanClick();
         CB_ZoomClick();
         CB_OrtoProjekceClick();
@@ -424,10 +419,11 @@ void TForm1::TB_ZamekClick()
 
 // ---- Later commands --------------------------------------------------------------------
 
-void TForm1::NactiTiskPar(bool Prostor) { (void)Prostor; }
-void TForm1::ZvyrazniZmeny(bool Zrusit) { (void)Zrusit; }
-void TForm1::CB_ProfilyClick() {}
-void TForm1::SB_UlozParClick() {}
+core::TTiskPar& TForm1::TiskPar() { return Par->TiskPar; }
+void TForm1::NactiTiskPar(core::TTiskPar& P, bool Prostor) { Par->NactiTiskPar(P, Prostor); }
+void TForm1::ZvyrazniZmeny(bool Zrusit) { Par->ZvyrazniZmeny(Zrusit); }
+void TForm1::CB_ProfilyClick() { Par->CB_ProfilyClick(CB_Profily); }
+void TForm1::SB_UlozParClick() { Par->SB_UlozParClick(Par->SB_UlozPar); }
 void TForm1::NactiSTL(const std::string& Soubor) { (void)Soubor; }
 void TForm1::NactiProjekt(const std::string& Soubor) { (void)Soubor; }
 

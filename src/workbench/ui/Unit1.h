@@ -3,6 +3,7 @@
 
 #include "platform/Dialogs.h"
 #include "workbench/core/Nastaveni.h"
+#include "workbench/core/TiskPar.h"
 
 #include <QIcon>
 #include <QList>
@@ -38,6 +39,7 @@ namespace ui {
 
 class TListing;
 class TForm1;
+class TParametry;
 
 // The bar above the listing pane: dragging it with any button resizes the pane.
 class TSplitBar : public QWidget {
@@ -100,11 +102,13 @@ public:
     // Placement.
     void TB_ZamekClick();
 
-    // Parameters and profiles: the parameter page takes these over.
-    void NactiTiskPar(bool Prostor);
+    // Parameters and profiles, kept by the parameter page.
+    core::TTiskPar& TiskPar();
+    void NactiTiskPar(core::TTiskPar& P, bool Prostor);
     void ZvyrazniZmeny(bool Zrusit);
     void CB_ProfilyClick();
     void SB_UlozParClick();
+    std::unique_ptr<TParametry> Par;
 
     // Models, projects and simulation. Virtual so that tests can watch the
     // command line's dispatch.
@@ -202,6 +206,7 @@ private:
     void BuildProgramPage();
     void BuildBottomBars(QWidget* parent);
     void BuildScene();
+    void KresliProstor(const core::TProstor& p);
     void ResizeListingPane(int height);
     void DragListingPane(int globalY);
     void EndListingDrag() { dragging_ = false; }

@@ -1,6 +1,7 @@
 // The main window's controls and their layout.
 #include "controls/RealEdit.h"
 #include "workbench/ui/Listing.h"
+#include "workbench/ui/Parametry.h"
 #include "workbench/ui/Unit1.h"
 
 #include "scene/gl/SceneViewer.h"
@@ -674,27 +675,22 @@ void TForm1::BuildParameterPage()
 {
     TS_Nast3Dtisk = new QWidget;
     TS_Nast3Dtisk->setObjectName(QStringLiteral("TS_Nast3Dtisk"));
-    auto* v = new QVBoxLayout(TS_Nast3Dtisk);
-    v->setContentsMargins(0, 0, 0, 0);
-    ScrollBox = new QScrollArea(TS_Nast3Dtisk);
-    ScrollBox->setObjectName(QStringLiteral("ScrollBox"));
-    ScrollBox->setFrameShape(QFrame::NoFrame);
-    ScrollBox->setWidgetResizable(true);
-    // The parameter page module fills this content widget.
-    auto* content = new QWidget;
-    content->setObjectName(QStringLiteral("ScrollBoxContent"));
-    ScrollBox->setWidget(content);
-    v->addWidget(ScrollBox);
-
-    // The profile box lives with the parameter page; until that page places
-    // it, the window keeps it out of sight so start-up can fill it.
-    CB_Profily = new QComboBox(TS_Nast3Dtisk);
-    CB_Profily->setObjectName(QStringLiteral("CB_Profily"));
-    CB_Profily->setEditable(true);
-    CB_Profily->setInsertPolicy(QComboBox::NoInsert);
-    CB_Profily->setEditText(QStringLiteral("Výchozí"));
-    CB_Profily->hide();
-    connect(CB_Profily, &QComboBox::activated, this, [this] { CB_ProfilyClick(); });
+    TParametry::THooks hooks;
+    hooks.Dialogs = [this]() -> platform::TDialogs& { return Dialogs(); };
+    hooks.CestaNastaveni = [this] {
+        std::string p;
+        CestaNastaveni(ParSW.SystCesta, p);
+        return p;
+    };
+    hooks.Info = [this](const std::string& text) {
+        InfoPanel->setText(QString::fromStdString(text));
+        InfoPanel->repaint();
+    };
+    hooks.KresliProstor = [this](const core::TProstor& p) { KresliProstor(p); };
+    hooks.NastavPohledISO = [this] { NastavPohled(ModelCube, 3); };
+    Par = std::make_unique<TParametry>(TS_Nast3Dtisk, std::move(hooks));
+    ScrollBox = Par->ScrollBox;
+    CB_Profily = Par->CB_Profily;
 }
 
 void TForm1::BuildProgramPage()

@@ -50,6 +50,28 @@ void TForm1::BuildScene()
     LightSource->Name = "LightSource";
 }
 
+void TForm1::KresliProstor(const core::TProstor& p)
+{
+    XYGrid->XSamplingScale = {p.GridXMin, p.GridXMax, p.GridStep};
+    XYGrid->YSamplingScale = {p.GridYMin, p.GridYMax, p.GridStep};
+    DC_Prostor->CubeSize = 1.0f;
+    DC_Prostor->SetScale(p.BoxScale[0], p.BoxScale[1], p.BoxScale[2]);
+    DC_Prostor->SetPosition(p.BoxPosition[0], p.BoxPosition[1], p.BoxPosition[2]);
+    scene::TArrowLine* arrows[3] = {ArrowLineX, ArrowLineY, ArrowLineZ};
+    for (int axis = 0; axis < 3; ++axis) {
+        scene::TArrowLine* a = arrows[axis];
+        scene::TVector3f pos = a->Position();
+        (axis == 0 ? pos.X : axis == 1 ? pos.Y : pos.Z) = p.ArrowPosition;
+        a->SetPosition(pos);
+        a->Height = p.ArrowHeight;
+        a->TopArrowHeadHeight = p.TopArrowHeadHeight;
+        a->TopArrowHeadRadius = p.TopArrowHeadRadius;
+        a->TopRadius = p.TopRadius;
+        a->BottomRadius = p.BottomRadius;
+    }
+    ObnovPohled();
+}
+
 void TForm1::ObnovPohled()
 {
     if (SceneViewer) SceneViewer->Invalidate();

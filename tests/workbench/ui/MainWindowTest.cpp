@@ -136,6 +136,10 @@ TEST_F(MainWindowTest, FirstStartWithoutSettingsFileUsesTheFormAndCreatesTheFile
     EXPECT_EQ(ini.ReadString("nast_prg", "AppData", ""), "0");
     EXPECT_EQ(ini.ReadSection("nast_prg"),
               (std::vector<std::string>{"Posun", "Rotace", "VyberObj", "PosunObj", "Zoom", "Orto", "AppData"}));
+    // The new file also gets the current parameters as the default profile.
+    EXPECT_EQ(ini.ReadString("vychoziprofil", "Profil", ""), "Výchozí");
+    EXPECT_TRUE(ini.SectionExists("Výchozí"));
+    EXPECT_EQ(ini.ReadString("Výchozí", "PosuvXY", ""), "1500");
 }
 
 TEST_F(MainWindowTest, StartWithSettingsFileFillsProfilesAndShowsTheSettings)
@@ -145,8 +149,10 @@ TEST_F(MainWindowTest, StartWithSettingsFileFillsProfilesAndShowsTheSettings)
               "[vychoziprofil]\nProfil=beta\n[alfa]\nA=1\n[beta]\nA=1\n[Výchozí]\nA=1\n");
     auto form = Make();
     EXPECT_TRUE(dialogs_->Messages.empty());
-    // Filling the boxes did not rebuild the settings from them.
-    EXPECT_TRUE(ui::ZakazZmen);
+    // Loading the default profile released the lock it set; the mouse boxes
+    // were filled under the start-up lock, so they did not rebuild the settings
+    // (checked on ParSW below).
+    EXPECT_FALSE(ui::ZakazZmen);
 
     QStringList items;
     for (int i = 0; i < form->CB_Profily->count(); ++i) items << form->CB_Profily->itemText(i);
