@@ -1,4 +1,6 @@
 #include "workbench/ui/Unit1.h"
+#include "scene/Camera.h"
+#include "scene/SceneObjects.h"
 #include "scene/gl/SceneViewer.h"
 
 #include "controls/RealEdit.h"
@@ -19,7 +21,9 @@
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QListWidget>
 #include <QWheelEvent>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -365,6 +369,49 @@ TEST_F(MainWindowTest, RefusedFileStillBecomesTheLastOpenedOne)
     Show(*form);
     EXPECT_EQ(form->OpenDialog.FileName, obj);
     EXPECT_TRUE(form->Stl.empty());
+}
+
+TEST_F(MainWindowTest, ViewPresetsAndWheelOnTheCadPage)
+{
+    WriteFile(UserFile(), "[nast_prg]\nAppData=1\nZoom=-1\nOrto=0\n");
+    auto form = Make();
+    Show(*form);
+    QApplication::processEvents();
+    scene::TCamera* cam = form->Camera;
+    ASSERT_EQ(cam->CameraStyle, scene::csPerspective);
+    auto distance = [&] {
+        scene::TVector3f d = cam->AbsolutePosition() - form->TargetCube->AbsolutePosition();
+        return std::sqrt(d.X * d.X + d.Y * d.Y + d.Z * d.Z);
+    };
+    auto wheel = [&](QWidget* target, int delta) {
+        const QPoint local = target->rect().center();
+        QWheelEvent e(local, target->mapToGlobal(local), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+        QApplication::sendEvent(target, &e);
+    };
+    const float before = distance();
+    wheel(form->SceneViewer, 120);  // SmerZoom -1: one notch comes closer
+    EXPECT_NEAR(distance(), before / 1.1f, before * 1e-4f);
+    wheel(form->LB_Mesh, 120);  // outside the viewer nothing zooms
+    EXPECT_NEAR(distance(), before / 1.1f, before * 1e-4f);
+
+    // Switching to the orthographic projection frames the scene again.
+    form->CB_OrtoProjekce->click();
+    EXPECT_EQ(cam->CameraStyle, scene::csOrthogonal);
+    EXPECT_TRUE(form->ParSWValue().OrtoProj);
+    form->TB_PohlXY->click();
+    const scene::TAABB box = form->ModelCube->BoundingBoxAbsolute(true);
+    const scene::TVector3f c = box.Center();
+    EXPECT_FLOAT_EQ(form->TargetCube->Position().X, c.X);
+    EXPECT_FLOAT_EQ(form->TargetCube->Position().Y, c.Y);
+    EXPECT_FLOAT_EQ(form->TargetCube->Position().Z, 0);
+    EXPECT_FLOAT_EQ(cam->Position().Z, 10000);
+    const float m = static_cast<float>(std::min(form->SceneViewer->width(), form->SceneViewer->height()));
+    const scene::TVector3f d = box.Size();
+    EXPECT_FLOAT_EQ(cam->FocalLength, m / std::max(d.X, d.Y) * 0.05f);
+    const float f = cam->FocalLength;
+    wheel(form->SceneViewer, 120);
+    EXPECT_FLOAT_EQ(cam->FocalLength, f * 1.05f);
 }
 
 TEST_F(MainWindowTest, WheelOnParameterPageScrollsBySystemLines)
