@@ -2,6 +2,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
+#include <new>
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 namespace scene {
 
@@ -11,6 +16,28 @@ std::uint64_t g_StructureStamp = 1;
 }  // namespace
 
 // ---------------------------------------------------------------- vector list
+
+namespace {
+constexpr std::size_t kLarge = std::size_t(4) << 20, kHuge = std::size_t(2) << 20;
+}
+
+void* AllocateLarge(std::size_t bytes)
+{
+    if (bytes < kLarge) return ::operator new(bytes);
+    const std::size_t rounded = (bytes + kHuge - 1) / kHuge * kHuge;
+    void* p = std::aligned_alloc(kHuge, rounded);
+    if (!p) throw std::bad_alloc();
+#if defined(__linux__)
+    madvise(p, rounded, MADV_HUGEPAGE);
+#endif
+    return p;
+}
+
+void FreeLarge(void* p, std::size_t bytes)
+{
+    if (bytes < kLarge) ::operator delete(p);
+    else std::free(p);
+}
 
 TAffineVectorList::TAffineVectorList() : m_Id(g_NextListId++) {}
 
@@ -31,6 +58,14 @@ TAffineVectorList& TAffineVectorList::operator=(const TAffineVectorList& other)
 void TAffineVectorList::SetCapacity(int n)
 {
     if (n > 0) m_Items.reserve(static_cast<std::size_t>(n));
+}
+
+TVector3f* TAffineVectorList::Extend(int n)
+{
+    const std::size_t old = m_Items.size();
+    m_Items.resize(old + static_cast<std::size_t>(std::max(n, 0)));
+    ++m_Revision;
+    return m_Items.data() + old;
 }
 
 void TAffineVectorList::Add(const TVector3f& a, const TVector3f& b, const TVector3f& c)

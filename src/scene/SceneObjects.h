@@ -6,11 +6,28 @@
 
 #include "scene/VectorGeometry.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace scene {
+
+// Allocator for big vertex arrays: allocations of 4 MB and more are asked to
+// use huge pages, which makes first touching a model of millions of
+// vertices several times faster.
+void* AllocateLarge(std::size_t bytes);
+void FreeLarge(void* p, std::size_t bytes);
+
+template <class T>
+struct TLargeAllocator {
+    using value_type = T;
+    TLargeAllocator() = default;
+    template <class U> TLargeAllocator(const TLargeAllocator<U>&) {}
+    T* allocate(std::size_t n) { return static_cast<T*>(AllocateLarge(n * sizeof(T))); }
+    void deallocate(T* p, std::size_t n) { FreeLarge(p, n * sizeof(T)); }
+    template <class U> bool operator==(const TLargeAllocator<U>&) const { return true; }
+};
 
 // A growable list of single-precision 3-vectors that counts its changes, so
 // that a renderer can tell when to upload it again.
@@ -29,17 +46,26 @@ public:
     void Add(float x, float y, float z) { m_Items.push_back({x, y, z}); ++m_Revision; }
     void Add(const TVector3f& a, const TVector3f& b, const TVector3f& c);
     void Set(int i, const TVector3f& v) { m_Items[i] = v; ++m_Revision; }
+    // Grows the list by n items and returns the first new one, for bulk
+    // filling; the items are zero until written.
+    TVector3f* Extend(int n);
+    // Drops items from the end down to n.
+    void Truncate(int n)
+    {
+        if (n >= 0 && n < Count()) m_Items.resize(std::size_t(n));
+        ++m_Revision;
+    }
     void Clear() { m_Items.clear(); ++m_Revision; }
     const TVector3f& operator[](int i) const { return m_Items[i]; }
     const TVector3f* Data() const { return m_Items.data(); }
-    const std::vector<TVector3f>& Items() const { return m_Items; }
+    const std::vector<TVector3f, TLargeAllocator<TVector3f>>& Items() const { return m_Items; }
 
     // Unique for the list's lifetime (never reused), and its change counter.
     std::uint64_t Id() const { return m_Id; }
     std::uint64_t Revision() const { return m_Revision; }
 
 private:
-    std::vector<TVector3f> m_Items;
+    std::vector<TVector3f, TLargeAllocator<TVector3f>> m_Items;
     std::uint64_t m_Id;
     std::uint64_t m_Revision = 0;
 };

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -78,6 +79,18 @@ void AddFacet(TMeshObject& mo, const TVector3f& n, const TVector3f& a, const TVe
     mo.Normals.Add(n, n, n);
 }
 
+// The same, into three reserved slots of each list.
+void PlaceFacet(TVector3f* vert, TVector3f* norm, const TVector3f& n, const TVector3f& a, const TVector3f& b,
+                const TVector3f& c)
+{
+    if (!Finite(a) || !Finite(b) || !Finite(c)) throw EStlFormat("Invalid Vertex");
+    const bool keep = scene::VectorDotProduct(FacetNormal(a, b, c), n) > 0;
+    vert[0] = keep ? a : c;
+    vert[1] = b;
+    vert[2] = keep ? c : a;
+    norm[0] = norm[1] = norm[2] = n;
+}
+
 // Bytes from the stream's position to its end, or -1 when it cannot tell.
 std::int64_t Remaining(std::istream& s, std::int64_t* total = nullptr)
 {
@@ -101,8 +114,9 @@ void ReadBinary(std::istream& s, TMeshObject& mo)
     // the end, never keep half a model.
     if (n < 0 || left < 0 || left < std::int64_t(n) * std::int64_t(kRecordSize))
         throw EStlFormat("Truncated binary file");
-    mo.Vertices.SetCapacity(3 * n);
-    mo.Normals.SetCapacity(3 * n);
+    // Room for the whole file at once, filled in place.
+    TVector3f* vert = mo.Vertices.Extend(3 * n);
+    TVector3f* norm = mo.Normals.Extend(3 * n);
     constexpr std::int32_t kChunk = 16384;
     std::vector<unsigned char> buf(std::size_t(std::min(n, kChunk)) * kRecordSize);
     for (std::int32_t done = 0; done < n;) {
@@ -114,7 +128,9 @@ void ReadBinary(std::istream& s, TMeshObject& mo)
             TVector3f v[4];
             for (int j = 0; j < 4; ++j)
                 v[j] = {ReadFloatLE(r + 12 * j), ReadFloatLE(r + 12 * j + 4), ReadFloatLE(r + 12 * j + 8)};
-            AddFacet(mo, v[0], v[1], v[2], v[3]);
+            PlaceFacet(vert, norm, v[0], v[1], v[2], v[3]);
+            vert += 3;
+            norm += 3;
         }
         done += k;
     }
@@ -248,6 +264,11 @@ double ParseNumber(std::string_view t)
 
 float ToFloat(std::string_view t) { return static_cast<float>(ParseNumber(t)); }
 
+struct TBufferFree {
+    std::size_t Size;
+    void operator()(char* p) const { scene::FreeLarge(p, Size); }
+};
+
 class TLines {
 public:
     explicit TLines(std::string_view text)
@@ -272,7 +293,7 @@ public:
     }
 
 private:
-    std::vector<std::string_view> m_Lines;
+    std::vector<std::string_view, scene::TLargeAllocator<std::string_view>> m_Lines;
 };
 
 TVector3f ParseFacetNormal(std::string_view line)
@@ -291,14 +312,19 @@ TVector3f ParseVertex(std::string_view line)
 
 void ReadText(std::istream& s, TMeshObject& mo)
 {
-    std::string data;
+    // The whole text in one buffer, neither zero-filled nor copied again.
+    std::string fallback;
+    std::unique_ptr<char, TBufferFree> buffer;
+    std::string_view data;
     const std::int64_t left = Remaining(s);
     if (left > 0) {
-        data.resize(static_cast<std::size_t>(left));
-        s.read(data.data(), static_cast<std::streamsize>(left));
-        data.resize(static_cast<std::size_t>(std::max<std::streamsize>(s.gcount(), 0)));
+        const auto size = static_cast<std::size_t>(left);
+        buffer = std::unique_ptr<char, TBufferFree>(static_cast<char*>(scene::AllocateLarge(size)), TBufferFree{size});
+        s.read(buffer.get(), static_cast<std::streamsize>(size));
+        data = std::string_view(buffer.get(), static_cast<std::size_t>(std::max<std::streamsize>(s.gcount(), 0)));
     } else if (left < 0) {
-        data.assign(std::istreambuf_iterator<char>(s), std::istreambuf_iterator<char>());
+        fallback.assign(std::istreambuf_iterator<char>(s), std::istreambuf_iterator<char>());
+        data = fallback;
     }
     const TLines lines(data);
     if (lines.Count() == 0 || !Begins(lines.Get(0), "SOLID")) return;

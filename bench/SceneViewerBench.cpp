@@ -1,0 +1,81 @@
+// Frames per second of the viewer for a mesh of 1,000,000 triangles plus
+// 30,000 path lines of 41 nodes (1.2 million nodes). Run under Xvfb: xvfb-run -a bench/bench_scene_viewer [mesh|lines]
+#include "scene/gl/SceneViewer.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+
+#include <cmath>
+#include <cstdio>
+#include <random>
+#include <string>
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    using namespace scene;
+    TScene sc;
+    auto* model = sc.Objects().AddNewChild<TDummyCube>();
+    auto* cameraCube = sc.Objects().AddNewChild<TDummyCube>();
+    auto* cam = cameraCube->AddNewChild<TCamera>();
+    auto* target = cameraCube->AddNewChild<TDummyCube>();
+    cam->TargetObject = target;
+    cam->DepthOfView = 1000000;
+
+    // A wavy sheet of 1M triangles, 100 x 100 mm.
+    auto* mesh = model->AddNewChild<TFreeForm>();
+    auto* mo = TMeshObject::CreateOwned(mesh->MeshObjects);
+    const int n = 707;  // 2 * 707^2 ~ 1M triangles
+    mo->Vertices.SetCapacity(6 * n * n);
+    auto p = [&](int i, int j) {
+        float x = i * 100.0f / n, y = j * 100.0f / n;
+        return TVector3f{x, y, 5 * std::sin(x / 7) * std::cos(y / 9)};
+    };
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) {
+            mo->Vertices.Add(p(i, j), p(i + 1, j), p(i + 1, j + 1));
+            mo->Vertices.Add(p(i, j), p(i + 1, j + 1), p(i, j + 1));
+        }
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<float> u(0, 100);
+    const bool lines = !(argc > 1 && std::string(argv[1]) == "mesh");
+    const bool meshOn = !(argc > 1 && std::string(argv[1]) == "lines");
+    mesh->Visible = meshOn;
+    const bool plain = argc > 2;
+    for (int k = 0; lines && k < 30000; ++k) {
+        auto* l = model->AddNewChild<TLines>();
+        l->NodesAspect = lnaInvisible;
+        l->LineColor = k % 2 ? TColorVector{0.5f, 0.5f, 0.5f, 1} : TColorVector{1, 0, 0, 1};
+        l->LinePattern = k % 2 && !plain ? 0x0F0F : 0xFFFF;
+        l->LineWidth = k % 2 || plain ? 1 : 2;
+        // Contour-like paths: rings of 40 nodes, 300 per layer.
+        const float cx = u(rng), cy = u(rng), r = 2 + u(rng) / 20, z = 0.2f * (k / 300);
+        for (int m = 0; m <= 40; ++m)
+            l->AddNode(cx + r * std::cos(m * 0.157f), cy + r * std::sin(m * 0.157f), z);
+    }
+
+    TSceneViewer v;
+    v.SetScene(&sc);
+    v.SetCamera(cam);
+    v.resize(1024, 768);
+    cam->CameraStyle = csOrthogonal;
+    cam->FocalLength = 768 / 150.0f * 0.05f;
+    target->SetPosition(50, 50, 0);
+    cam->SetPosition(TVector3f{50, 50, 0} + TVector3f{-10000, -20000, 7071.06781f});
+    cam->SetDirection({0, 1, 0});
+    cam->SetUp({0, 0, 1});
+    v.show();
+    QElapsedTimer t;
+    t.start();
+    v.grabFramebuffer();  // first frame uploads the buffers
+    std::printf("first frame (upload) %.0f ms\n", double(t.elapsed()));
+    const int frames = 20;
+    t.restart();
+    for (int i = 0; i < frames; ++i) {
+        cam->MoveAroundTarget(0, 2);
+        v.grabFramebuffer();
+    }
+    const double ms = double(t.elapsed()) / frames;
+    std::printf("%d frames, %.1f ms per frame, %.1f fps\n", frames, ms, 1000.0 / ms);
+    return 0;
+}

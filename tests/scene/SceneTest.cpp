@@ -1,0 +1,312 @@
+#include "scene/Camera.h"
+#include "scene/Mesh.h"
+#include "scene/VectorFile.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace scene;
+
+namespace {
+
+constexpr float kPi = 3.14159265f;
+
+void ExpectNear(const TVector3f& a, const TVector3f& b, float eps = 1e-4f)
+{
+    EXPECT_NEAR(a.X, b.X, eps);
+    EXPECT_NEAR(a.Y, b.Y, eps);
+    EXPECT_NEAR(a.Z, b.Z, eps);
+}
+
+// The placement product of a model: T(c) Rx Ry Rz S, with the position in the
+// scale matrix's fourth row.
+TMatrix4f Placement(TVector3f c, TVector3f rotDeg, TVector3f scale, TVector3f pos)
+{
+    TMatrix4f st = CreateScaleMatrix(scale);
+    st.SetRow(3, pos, 1);
+    return CreateTranslationMatrix(c) * CreateRotationMatrixX(rotDeg.X * kPi / 180) *
+           CreateRotationMatrixY(rotDeg.Y * kPi / 180) * CreateRotationMatrixZ(rotDeg.Z * kPi / 180) * st;
+}
+
+TMeshObject* UnitCube(TBaseMesh& mesh)
+{
+    auto* mo = TMeshObject::CreateOwned(mesh.MeshObjects);
+    const TVector3f p[8] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
+    const int f[12][3] = {{0, 2, 1}, {0, 3, 2}, {4, 5, 6}, {4, 6, 7}, {0, 1, 5}, {0, 5, 4},
+                          {1, 2, 6}, {1, 6, 5}, {2, 3, 7}, {2, 7, 6}, {3, 0, 4}, {3, 4, 7}};
+    for (auto& t : f) mo->Vertices.Add(p[t[0]], p[t[1]], p[t[2]]);
+    return mo;
+}
+
+struct TCounted : TDummyCube {
+    static int Alive;
+    explicit TCounted(TBaseSceneObject* parent) : TDummyCube(parent) { ++Alive; }
+    ~TCounted() override { --Alive; }
+};
+int TCounted::Alive = 0;
+
+}  // namespace
+
+TEST(Transform, RotationsTurnAxesAsPlacementNeeds)
+{
+    struct {
+        TVector3f Rot, In, Out;
+    } cases[] = {
+        {{90, 0, 0}, {0, 1, 0}, {0, 0, 1}},   // +Y onto +Z
+        {{0, 90, 0}, {0, 0, 1}, {1, 0, 0}},   // +Z onto +X
+        {{0, 0, 90}, {1, 0, 0}, {0, 1, 0}},   // +X onto +Y
+        {{90, 0, 90}, {0, 1, 0}, {0, 0, 1}},  // X first, then Z
+        {{90, 0, 90}, {1, 0, 0}, {0, 1, 0}},
+    };
+    for (const auto& k : cases)
+        ExpectNear(VectorTransform(k.In, Placement({}, k.Rot, {1, 1, 1}, {})), k.Out);
+}
+
+TEST(Transform, GroupMatrixPlacesMeshVertices)
+{
+    TDummyCube root;
+    auto* group = root.AddNewChild<TDummyCube>();
+    auto* mesh = group->AddNewChild<TFreeForm>();
+    const TVector3f c{5, 7, 0};
+    mesh->SetPosition(-c.X, -c.Y, 0);
+    // Rotation with unequal scale: the matrix is kept exactly, skew and all.
+    const TVector3f rot{30, 0, 45}, scale{2, 1, 3}, pos{10, 20, 1};
+    group->SetAbsoluteMatrix(Placement(c, rot, scale, pos));
+    const TVector3f v{1, 2, 3};
+    const TVector3f expect = VectorTransform(v, Placement({}, rot, scale, pos));
+    ExpectNear(mesh->LocalToAbsolute(v), expect);
+    ExpectNear(mesh->AbsoluteToLocal(expect), v);
+    const TVector4f h = mesh->LocalToAbsolute(TVector4f{1, 2, 3, 1});
+    ExpectNear(AffineOf(h), expect);
+    // Moving the group afterwards shifts it without touching the rest.
+    group->SetPosition(group->Position() + TVector3f{1, 0, 0});
+    ExpectNear(mesh->LocalToAbsolute(v), expect + TVector3f{1, 0, 0});
+    ExpectNear(group->Scale(), {VectorLength(group->Matrix().Row3(0)), VectorLength(group->Matrix().Row3(1)),
+                                VectorLength(group->Matrix().Row3(2))});
+}
+
+TEST(Transform, DirectionUpScaleBuildTheMatrix)
+{
+    TBaseSceneObject o;
+    o.SetDirection({1, 0, 0});
+    o.SetScale(2, 3, 4);
+    o.SetPosition(1, 1, 1);
+    // Local Z runs along Direction, local Y along Up.
+    ExpectNear(o.LocalToAbsolute(TVector3f{0, 0, 1}), {5, 1, 1});
+    ExpectNear(o.LocalToAbsolute(TVector3f{0, 1, 0}), {1, 4, 1});
+    ExpectNear(o.Up(), {0, 1, 0});
+    // A parent's transform composes.
+    TBaseSceneObject parent;
+    o.SetParent(&parent);
+    parent.SetPosition(0, 0, 10);
+    ExpectNear(o.AbsolutePosition(), {1, 1, 11});
+    o.SetAbsolutePosition({0, 0, 0});
+    ExpectNear(o.Position(), {0, 0, -10});
+    o.SetParent(nullptr);
+}
+
+TEST(Boxes, WorldAndLocalBoxesWithChildren)
+{
+    TDummyCube root;
+    auto* group = root.AddNewChild<TDummyCube>();
+    auto* mesh = group->AddNewChild<TFreeForm>();
+    UnitCube(*mesh);
+    mesh->SetPosition(-0.5f, -0.5f, 0);
+    group->SetAbsoluteMatrix(Placement({0.5f, 0.5f, 0}, {0, 0, 45}, {1, 1, 1}, {10, 0, 0}));
+    const TAABB world = root.BoundingBoxAbsolute();
+    const float h = std::sqrt(2.0f) / 2;
+    // Turned about the file's origin; exact, as the vertices are measured.
+    ExpectNear(world.Min, {10 - h, 0, 0});
+    ExpectNear(world.Max, {10 + h, 2 * h, 1});
+    // Own coordinates of the group: its own matrix is left out.
+    const TAABB local = group->BoundingBoxLocal();
+    ExpectNear(local.Min, {-0.5f, -0.5f, 0});
+    ExpectNear(local.Max, {0.5f, 0.5f, 1});
+    EXPECT_TRUE(group->BoundingBoxLocal(false).IsEmpty());
+    // A build-area box shown at run time counts, a hidden group cube does not.
+    auto* area = root.AddNewChild<TDummyCube>();
+    area->VisibleAtRunTime = true;
+    area->SetScale(100, 50, 20);
+    area->SetPosition(0, 0, 10);
+    const TAABB all = root.BoundingBoxAbsolute();
+    ExpectNear(all.Min, {-50, -25, 0});
+    ExpectNear(all.Max, {50, 25, 20});
+}
+
+TEST(Ownership, ChildrenBelongToTheirParent)
+{
+    TCounted::Alive = 0;
+    {
+        TDummyCube root;
+        auto* a = new TCounted(&root);
+        new TCounted(a);
+        new TCounted(&root);
+        EXPECT_EQ(TCounted::Alive, 3);
+        delete a;  // takes its child along and leaves the parent
+        EXPECT_EQ(TCounted::Alive, 1);
+        EXPECT_EQ(root.Count(), 1);
+    }
+    EXPECT_EQ(TCounted::Alive, 0);
+}
+
+TEST(Ownership, FreeingManyLinesKeepsOrder)
+{
+    TDummyCube root;
+    std::vector<TLines*> lines;
+    for (int i = 0; i < 30000; ++i) {
+        lines.push_back(root.AddNewChild<TLines>());
+        lines.back()->AddNode(float(i), 0, 0);
+    }
+    for (int i = 0; i < 30000; i += 2) delete lines[i];
+    ASSERT_EQ(root.Count(), 15000);
+    for (int i = 0; i < root.Count(); ++i)
+        ASSERT_EQ(static_cast<TLines*>(root.Child(i))->Node(0).X, float(2 * i + 1));
+}
+
+TEST(Ownership, MeshObjectLeavesItsList)
+{
+    TFreeForm mesh;
+    auto* a = TMeshObject::CreateOwned(mesh.MeshObjects);
+    auto* b = UnitCube(mesh);
+    EXPECT_EQ(mesh.MeshObjects.Count(), 2);
+    delete a;
+    ASSERT_EQ(mesh.MeshObjects.Count(), 1);
+    EXPECT_EQ(mesh.MeshObjects[0], b);
+    EXPECT_EQ(mesh.MeshObjects.ExtractTriangles().Count(), 36);
+}
+
+TEST(Lines, NodesReadBackInOrder)
+{
+    TLines l;
+    l.ReserveNodes(3);
+    l.AddNode(1, 2, 3);
+    l.AddNode(0.1, 0.2, 0.3);  // doubles round to single precision
+    EXPECT_EQ(l.NodeCount(), 2);
+    EXPECT_EQ(l.Node(1), (TVector3f{0.1f, 0.2f, 0.3f}));
+    const auto rev = l.Nodes().Revision();
+    l.ClearNodes();
+    EXPECT_EQ(l.NodeCount(), 0);
+    EXPECT_NE(l.Nodes().Revision(), rev);
+}
+
+TEST(RayCast, NearestHitPointAndNormal)
+{
+    TDummyCube root;
+    auto* mesh = root.AddNewChild<TFreeForm>();
+    UnitCube(*mesh);
+    mesh->SetScale(2, 2, 2);
+    mesh->SetPosition(10, 0, 0);  // cube spans 10..12 x 0..2 x 0..2
+    TVector3f p, n;
+    ASSERT_TRUE(mesh->RayCastIntersect({0, 1, 1}, {1, 0, 0}, &p, &n));
+    ExpectNear(p, {10, 1, 1});
+    ExpectNear(n, {-1, 0, 0});
+    // From the other side, with a ray that is not unit length.
+    ASSERT_TRUE(mesh->RayCastIntersect({20, 1, 1}, {-4, 0, 0}, &p, &n));
+    ExpectNear(p, {12, 1, 1});
+    ExpectNear(n, {1, 0, 0});
+    EXPECT_FALSE(mesh->RayCastIntersect({0, 5, 1}, {1, 0, 0}));
+    EXPECT_FALSE(mesh->RayCastIntersect({0, 1, 1}, {-1, 0, 0}));  // behind the start
+}
+
+TEST(Camera, DistanceOrbitAndRoll)
+{
+    TDummyCube cameraCube;
+    auto* cam = cameraCube.AddNewChild<TCamera>();
+    auto* target = cameraCube.AddNewChild<TDummyCube>();
+    cam->TargetObject = target;
+    target->SetPosition(1, 2, 3);
+    cam->SetPosition(1, -8, 3);
+    cam->SetDirection({0, 1, 0});
+    cam->SetUp({0, 0, 1});
+    cam->AdjustDistanceToTarget(1 / 1.1f);
+    EXPECT_NEAR(VectorLength(cam->AbsolutePosition() - target->Position()), 10 / 1.1f, 1e-4f);
+    cam->AdjustDistanceToTarget(1.1f);
+
+    // Turn: about the vertical through the target; positive goes to the right.
+    cam->MoveAroundTarget(0, 90);
+    ExpectNear(cam->AbsolutePosition(), {11, 2, 3});
+    ExpectNear(cam->ViewDirection(), {-1, 0, 0});
+    ExpectNear(cam->ViewUp(), {0, 0, 1});
+    // Pitch: positive moves the camera down.
+    cam->MoveAllAroundTarget(30, 0);
+    EXPECT_LT(cam->AbsolutePosition().Z, 3);
+    EXPECT_NEAR(VectorLength(cam->AbsolutePosition() - target->Position()), 10, 1e-4f);
+    EXPECT_NEAR(VectorDotProduct(cam->ViewUp(), cam->ViewDirection()), 0, 1e-5f);
+    const TVector3f pos = cam->AbsolutePosition();
+    cam->Roll(90);
+    ExpectNear(cam->AbsolutePosition(), pos);
+    EXPECT_NEAR(VectorDotProduct(cam->ViewUp(), TVector3f{0, 0, 1}), 0, 1e-4f);
+}
+
+TEST(Viewer, OrthographicScaleAndConversions)
+{
+    TDummyCube cameraCube;
+    auto* cam = cameraCube.AddNewChild<TCamera>();
+    auto* target = cameraCube.AddNewChild<TDummyCube>();
+    cam->TargetObject = target;
+    cam->DepthOfView = 1000000;
+    cam->CameraStyle = csOrthogonal;
+    const int W = 800, H = 600;
+    const float g = 300;
+    cam->FocalLength = H / g * 0.05f;  // view XY of a 300 mm wide object
+    target->SetPosition(10, 20, 0);
+    cam->SetPosition(10, 20, 10000);
+    cam->SetDirection({0, 0, -1});
+    cam->SetUp({0, 1, 0});
+    TViewerBuffer buf;
+    buf.Camera = cam;
+    buf.Width = W;
+    buf.Height = H;
+    ExpectNear(buf.WorldToScreen({10, 20, 0}), {W / 2.0f, H / 2.0f, buf.WorldToScreen({10, 20, 0}).Z}, 1e-2f);
+    // g fills the smaller side: its half reaches the edge.
+    EXPECT_NEAR(buf.WorldToScreen({10, 20 + g / 2, 0}).Y, H, 0.05f);
+    EXPECT_NEAR(buf.WorldToScreen({10 + g / 2, 20, 0}).X, W / 2.0f + H / 2.0f, 0.05f);
+    const TVector3f s = buf.WorldToScreen({50, -30, 5});
+    ExpectNear(buf.ScreenToWorld(s), {50, -30, 5}, 2e-2f);
+    ExpectNear(buf.ScreenToVector(0, 0), {0, 0, -1});
+    // The ortho pick start lies on the camera's plane under the pointer.
+    ExpectNear(buf.OrthoScreenToWorld(W / 2.0f + H / 2.0f, H / 2.0f), {10 + g / 2, 20, 10000}, 1e-2f);
+}
+
+TEST(Viewer, PerspectiveFramingFillsTheSmallerSide)
+{
+    TDummyCube cameraCube;
+    auto* cam = cameraCube.AddNewChild<TCamera>();
+    auto* target = cameraCube.AddNewChild<TDummyCube>();
+    cam->TargetObject = target;
+    cam->DepthOfView = 1000000;
+    cam->FocalLength = 1000;
+    const int W = 1000, H = 500;
+    const float r = 40;
+    const float q = cam->FocalLength * 2 * 96 / (25.4f * H) * 2 * r;
+    cam->SetPosition(q, 0, 0);  // side view: from +X
+    cam->SetDirection({-1, 0, 0});
+    cam->SetUp({0, 0, 1});
+    TViewerBuffer buf;
+    buf.Camera = cam;
+    buf.Width = W;
+    buf.Height = H;
+    // A point r above the target, at the target's depth, meets the top edge.
+    EXPECT_NEAR(buf.WorldToScreen({0, 0, r}).Y, H, 0.5f);
+    const TVector3f d = buf.ScreenToVector(W / 2.0f, H / 2.0f);
+    ExpectNear(d, {-1, 0, 0});
+    const TVector3f s = buf.WorldToScreen({3, -7, 11});
+    ExpectNear(buf.ScreenToWorld(s), {3, -7, 11}, 0.05f);
+}
+
+TEST(Formats, RegistryLowerCasesAndPrefersTheLatest)
+{
+    TVectorFileFormatsList list;
+    list.Add("ABC", "first", dfcRead, nullptr);
+    list.Add("abc", "second", dfcRead, nullptr);
+    list.Add("xyz", "other", dfcRead | dfcWrite, nullptr);
+    EXPECT_EQ(list[0].Extension, "abc");
+    ASSERT_NE(list.FindExt("AbC"), nullptr);
+    EXPECT_EQ(list.FindExt("AbC")->Description, "second");
+    EXPECT_EQ(list.FindExt(".abc")->Description, "second");
+    EXPECT_EQ(list.FindExt("abc", dfcWrite), nullptr);
+    EXPECT_EQ(list.FindFromFileName("/a.b/part.XYZ")->Description, "other");
+    EXPECT_EQ(list.FindFromFileName("/a.xyz/part"), nullptr);
+    EXPECT_EQ(list.FindExt("stlx"), nullptr);
+}
