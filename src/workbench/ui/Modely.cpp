@@ -135,7 +135,9 @@ void TModely::PripojUdalosti(bool Zamek)
     button("TB_STLnestav", &TModely::TB_STLnestavClick);
     if (Zamek) button("TB_Zamek", &TModely::TB_ZamekClick);
     connect(CB_PrizpPoloze, &QCheckBox::clicked, this, [this] { CB_PrizpPolozeClick(); });
+    // A click shows the selection even when it did not change it.
     connect(LB_Mesh, &QListWidget::itemSelectionChanged, this, [this] { LB_MeshClick(); });
+    connect(LB_Mesh, &QListWidget::clicked, this, [this] { LB_MeshClick(); });
     for (controls::TRealEdit** row : {E_Pol, E_Rot, E_Mer})
         for (int k = 0; k < 3; ++k) row[k]->OnChange = [this](controls::TRealEdit*) { E_PozMeshChange(); };
     form_->setAcceptDrops(true);
