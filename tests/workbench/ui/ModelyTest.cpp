@@ -53,13 +53,17 @@ protected:
         QApplication::setActiveWindow(form.get());
         ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
 
-        modely = new ui::TModely(form.get(), form->Dialogs(), &modelCube, form->OpenDialog, form->SaveDialog);
+        modelCube = form->ModelCube;
+        objects = modelCube->Count();
+        modely = new ui::TModely(form.get(), form->Dialogs(), modelCube, form->OpenDialog, form->SaveDialog);
         modely->PripojUdalosti(false);  // the window connects TB_Zamek itself
         modely->NactiTiskPar = [this] { log.push_back("NactiTiskPar"); };
         modely->NulujSimulaci = [this] { log.push_back("NulujSimulaci"); };
         modely->NastavPohled = [this](scene::TBaseSceneObject* o, int p) {
             log.push_back("NastavPohled " + o->Name + " " + std::to_string(p));
+            form->NastavPohled(o, p);
         };
+        modely->Prekresli = [this] { form->ObnovPohled(); };
         modely->UvolniDrahy = [this] { log.push_back("UvolniDrahy"); };
         modely->NactiProjekt = [this](const std::string& s) { log.push_back("NactiProjekt " + s); };
         modely->Plocha = [] { return core::TPlocha{-150, -150, 150, 150}; };
@@ -131,11 +135,12 @@ protected:
         return r;
     }
 
-    scene::TDummyCube modelCube;  // outlives the window's models
     QTemporaryDir tmp;
     std::unique_ptr<ui::TForm1> form;
     platform::TRecordingDialogs* dialogs = nullptr;
     ui::TModely* modely = nullptr;
+    scene::TDummyCube* modelCube = nullptr;  // the window's
+    int objects = 0;                         // its children without models
     std::vector<std::string> log;
 };
 
@@ -220,7 +225,6 @@ TEST_F(ModelyUiTest, LoadingBesideASelectionKeepsItAndShowsCommonValues)
 TEST_F(ModelyUiTest, FilesThatGiveNoModelAreRefusedThroughTheDialog)
 {
     Load("cube.stl");
-    const int objects = modelCube.Count();
     struct Case {
         std::string file, message;
     } cases[] = {{kDir + "cube.obj", kNestandardni},
@@ -243,7 +247,7 @@ TEST_F(ModelyUiTest, FilesThatGiveNoModelAreRefusedThroughTheDialog)
         EXPECT_EQ(dialogs->Messages[0].Kind, TMsgKind::Error);
         EXPECT_EQ(Count(), 1);
         EXPECT_EQ(List()->count(), 1);
-        EXPECT_EQ(modelCube.Count(), objects);
+        EXPECT_EQ(modelCube->Count(), objects + 2);
         EXPECT_EQ(dialogs->BusyDepth, 0);
         EXPECT_EQ(form->OpenDialog.FileName, c.file);
         // The CAD page comes forward after an attempt on an existing file.
@@ -265,7 +269,7 @@ TEST_F(ModelyUiTest, FailureAfterTheListEntryRemovesTheEntryToo)
     EXPECT_EQ(Count(), 1);
     ASSERT_EQ(List()->count(), 1);
     EXPECT_EQ(List()->item(0)->text(), QStringLiteral("cube.stl"));
-    EXPECT_EQ(modelCube.Count(), 2);
+    EXPECT_EQ(modelCube->Count(), objects + 2);
     EXPECT_EQ(dialogs->BusyDepth, 0);
     EXPECT_FALSE(ui::ZakazZmen);
 }
@@ -421,7 +425,7 @@ TEST_F(ModelyUiTest, DeletingWithAndWithoutSelection)
     EXPECT_EQ(List()->item(0)->text(), QStringLiteral("START_cube.stl"));
     EXPECT_EQ(M(0).Soubor, kDir + "START_cube.stl");
     EXPECT_TRUE(M(0).Mesh->Visible);
-    EXPECT_EQ(modelCube.Count(), 2);
+    EXPECT_EQ(modelCube->Count(), objects + 2);
     // The placement boxes and the number panel are left as they were.
     EXPECT_EQ(Boxes(), boxesBefore);
     EXPECT_EQ(Labels(), labelsBefore);
