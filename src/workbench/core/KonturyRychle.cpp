@@ -21,10 +21,13 @@ bool Bezpecny(double x, double y) { return std::fabs(x) <= Bezpecne && std::fabs
 std::uint64_t HashBodu(double x, double y)
 {
     // +0.0 turns -0 into +0, which compares equal.
-    const std::uint64_t a = std::bit_cast<std::uint64_t>(x + 0.0);
-    const std::uint64_t b = std::bit_cast<std::uint64_t>(y + 0.0);
-    std::uint64_t h = a * 0x9E3779B97F4A7C15ull ^ (b + 0x632BE59BD9B4E019ull) * 0xC2B2AE3D27D4EB4Full;
-    return h ^ (h >> 29);
+    std::uint64_t h = std::bit_cast<std::uint64_t>(x + 0.0) ^
+                      std::rotl(std::bit_cast<std::uint64_t>(y + 0.0), 31) * 0x9E3779B97F4A7C15ull;
+    h ^= h >> 30;
+    h *= 0xBF58476D1CE4E5B9ull;
+    h ^= h >> 27;
+    h *= 0x94D049BB133111EBull;
+    return h ^ (h >> 31);
 }
 
 }  // namespace
@@ -65,17 +68,13 @@ void TIndexKoncu::Dokonci()
     size_t kap = 16;
     while (kap < 2 * n) kap *= 2;
     maska_ = kap - 1;
-    tabulka_.assign(kap, TSlot{0, 0, Nic});
+    tabulka_.assign(kap, Nic);
     dalsiStejny_.assign(n, Nic);
     for (size_t e = 0; e < n; ++e) {
-        const size_t s = Slot(konce_[e].X, konce_[e].Y);
         // In key order at the head: a chain runs from the highest key down.
-        if (tabulka_[s].Hlava == Nic) {
-            tabulka_[s] = TSlot{konce_[e].X, konce_[e].Y, static_cast<std::uint32_t>(e)};
-        } else {
-            dalsiStejny_[e] = tabulka_[s].Hlava;
-            tabulka_[s].Hlava = static_cast<std::uint32_t>(e);
-        }
+        const size_t s = Slot(konce_[e].X, konce_[e].Y);
+        dalsiStejny_[e] = tabulka_[s];
+        tabulka_[s] = static_cast<std::uint32_t>(e);
     }
 
     const double wx = x1 - x0, wy = y1 - y0;
@@ -112,7 +111,7 @@ void TIndexKoncu::Dokonci()
 size_t TIndexKoncu::Slot(double X, double Y) const
 {
     size_t s = HashBodu(X, Y) & maska_;
-    while (tabulka_[s].Hlava != Nic && !(tabulka_[s].X == X && tabulka_[s].Y == Y)) s = (s + 1) & maska_;
+    while (tabulka_[s] != Nic && !(konce_[tabulka_[s]].X == X && konce_[tabulka_[s]].Y == Y)) s = (s + 1) & maska_;
     return s;
 }
 
@@ -151,8 +150,7 @@ std::int64_t TIndexKoncu::Najdi(double X, double Y, double& d) const
 
     // An end at the very point: distance 0, nothing can be nearer, and the
     // chain holds the highest key first.
-    const TSlot& s = tabulka_[Slot(X, Y)];
-    for (std::uint32_t e = s.Hlava; e != Nic; e = dalsiStejny_[e]) {
+    for (std::uint32_t e = tabulka_[Slot(X, Y)]; e != Nic; e = dalsiStejny_[e]) {
         if (zivy_[konce_[e].Klic >> 1]) {
             d = Vzdalenost(X, Y, konce_[e].X, konce_[e].Y);
             return konce_[e].Klic;

@@ -31,10 +31,6 @@ private:
         std::uint32_t Klic;
         std::uint32_t Bunka;
     };
-    struct TSlot {
-        double X, Y;
-        std::uint32_t Hlava;
-    };
     std::int64_t Linearne(double X, double Y, double& d) const;
     size_t Slot(double X, double Y) const;
 
@@ -44,7 +40,7 @@ private:
     size_t zivych_ = 0;
     bool linearne_ = true;
     // Ends at exactly the query point, the usual case of chaining.
-    std::vector<TSlot> tabulka_;
+    std::vector<std::uint32_t> tabulka_;  // heads of chains of equal ends
     size_t maska_ = 0;
     std::vector<std::uint32_t> dalsiStejny_;
     // A uniform grid for all other searches.

@@ -96,15 +96,13 @@ TRychlyRezac::TRychlyRezac(const std::vector<TRezTeleso>& modely, double TlVrstv
         mm.MinZ = m.Min.Z;
         mm.MaxZ = m.Max.Z;
         for (const TRezObjekt& o : m.MeshObjects) {
-            const std::vector<TBod3f>& v = o.Vertices;
-            if (v.size() % 3 != 0) {
+            if (o.Vertices.size() % 3 != 0) {
                 mm.Vadny = true;
                 break;
             }
-            for (size_t i = 0; i + 2 < v.size(); i += 3) {
-                TTrojLSV t;
-                if (SeradTrojuhelnik(v[i], v[i + 1], v[i + 2], t)) mm.Troj.push_back(t);
-            }
+            if (o.Vertices.empty()) continue;
+            mm.Objekty.push_back(TObjekt{mm.PocetTroj, o.Vertices.data()});
+            mm.PocetTroj += static_cast<std::uint32_t>(o.Vertices.size() / 3);
         }
         Indexuj(mm);
     }
@@ -115,8 +113,22 @@ void TRychlyRezac::Indexuj(TModel& m)
     m.Vsechny = true;
     const double t = TlVrstvy_;
     if (!(t > 0) || !std::isfinite(t) || !std::isfinite(m.MinZ) || !std::isfinite(m.MaxZ)) return;
-    for (const TTrojLSV& tr : m.Troj)
-        if (!std::isfinite(tr.L[2]) || !std::isfinite(tr.H[2])) return;
+    const size_t n = m.PocetTroj;
+    // Lowest and highest Z per triangle; the tie rules do not matter here.
+    auto rozsah = [&](auto&& f) {
+        for (size_t k = 0; k < m.Objekty.size(); ++k) {
+            const size_t konec = k + 1 < m.Objekty.size() ? m.Objekty[k + 1].PrvniTroj : n;
+            const TBod3f* v = m.Objekty[k].Vrcholy;
+            for (size_t i = m.Objekty[k].PrvniTroj; i < konec; ++i, v += 3)
+                f(i, std::min({v[0].Z, v[1].Z, v[2].Z}), std::max({v[0].Z, v[1].Z, v[2].Z}),
+                  std::isnan(v[0].Z) || std::isnan(v[1].Z) || std::isnan(v[2].Z));
+        }
+    };
+    bool konecne = true;
+    rozsah([&](size_t, float lo, float hi, bool nan) {
+        if (!nan && (!std::isfinite(lo) || !std::isfinite(hi))) konecne = false;
+    });
+    if (!konecne) return;
 
     auto z = [&](std::int64_t j) { return VyskaRezu(static_cast<int>(j), t, m.MinZ); };
     const double odhad = std::floor((static_cast<double>(m.MaxZ) - m.MinZ) / t);
@@ -138,31 +150,35 @@ void TRychlyRezac::Indexuj(TModel& m)
         while (j <= Jm && !pred(j)) ++j;
         return j;
     };
-    // Every triangle that can yield at a height lies within this band of it;
-    // the relative part covers the rounding of large levels.
-    auto okraj = [](float z) { return 2 * EpsRezu + std::fabs(static_cast<long double>(z)) * 1e-15L; };
-    const size_t n = m.Troj.size();
-    std::vector<std::int32_t> od(n), po(n);
-    std::vector<std::uint32_t> pocet(static_cast<size_t>(Jm) + 2, 0);
-    for (size_t i = 0; i < n; ++i) {
-        const long double dolni = static_cast<long double>(m.Troj[i].L[2]) - okraj(m.Troj[i].L[2]);
-        const long double horni = static_cast<long double>(m.Troj[i].H[2]) + okraj(m.Troj[i].H[2]);
-        const std::int64_t lo = prvni([&](std::int64_t j) { return static_cast<long double>(z(j)) > dolni; },
-                                      std::floor((m.Troj[i].L[2] - static_cast<double>(m.MinZ)) / t) + 1);
-        const std::int64_t hi =
-            prvni([&](std::int64_t j) { return !(static_cast<long double>(z(j)) < horni); },
-                  std::floor((m.Troj[i].H[2] - static_cast<double>(m.MinZ)) / t) + 1) -
-            1;
-        od[i] = static_cast<std::int32_t>(lo);
-        po[i] = static_cast<std::int32_t>(hi);
-        for (std::int64_t j = lo; j <= hi; ++j) ++pocet[static_cast<size_t>(j)];
-    }
+    // Every triangle that can yield at a height lies within this band of
+    // its Z range; the relative part covers the rounding of large levels.
+    auto okraj = [](float zz) { return 2 * EpsRezu + std::fabs(static_cast<long double>(zz)) * 1e-15L; };
+    auto vrstvy = [&](float lo, float hi, std::int64_t& od, std::int64_t& po) {
+        const long double dolni = static_cast<long double>(lo) - okraj(lo);
+        const long double horni = static_cast<long double>(hi) + okraj(hi);
+        od = prvni([&](std::int64_t j) { return static_cast<long double>(z(j)) > dolni; },
+                   std::floor((lo - static_cast<double>(m.MinZ)) / t) + 1);
+        po = prvni([&](std::int64_t j) { return !(static_cast<long double>(z(j)) < horni); },
+                   std::floor((hi - static_cast<double>(m.MinZ)) / t) + 1) -
+             1;
+    };
+    // Counted, then filled: each layer's list comes out in mesh order.
     m.Zacatek.assign(static_cast<size_t>(Jm) + 3, 0);
-    for (size_t j = 0; j < pocet.size(); ++j) m.Zacatek[j + 1] = m.Zacatek[j] + pocet[j];
+    rozsah([&](size_t, float lo, float hi, bool nan) {
+        if (nan) return;
+        std::int64_t od, po;
+        vrstvy(lo, hi, od, po);
+        for (std::int64_t j = od; j <= po; ++j) ++m.Zacatek[static_cast<size_t>(j) + 1];
+    });
+    for (size_t j = 1; j < m.Zacatek.size(); ++j) m.Zacatek[j] += m.Zacatek[j - 1];
     m.Ids.resize(m.Zacatek.back());
     std::vector<std::uint32_t> pozice(m.Zacatek.begin(), m.Zacatek.end() - 1);
-    for (size_t i = 0; i < n; ++i)
-        for (std::int32_t j = od[i]; j <= po[i]; ++j) m.Ids[pozice[static_cast<size_t>(j)]++] = static_cast<std::uint32_t>(i);
+    rozsah([&](size_t i, float lo, float hi, bool nan) {
+        if (nan) return;
+        std::int64_t od, po;
+        vrstvy(lo, hi, od, po);
+        for (std::int64_t j = od; j <= po; ++j) m.Ids[pozice[static_cast<size_t>(j)]++] = static_cast<std::uint32_t>(i);
+    });
 }
 
 void TRychlyRezac::Rez(int vrstva, bool start, std::vector<TUsecka>& usecky)
@@ -170,17 +186,28 @@ void TRychlyRezac::Rez(int vrstva, bool start, std::vector<TUsecka>& usecky)
     usecky.clear();
     duplicity_.Reset();
     TRychlyZapis zapis{usecky, duplicity_};
+    auto rez = [&](const TBod3f* v, double z) {
+        TTrojLSV t;
+        if (SeradTrojuhelnik(v[0], v[1], v[2], t)) RezTrojuhelnik(t, z, zapis);
+    };
     for (const TModel& m : modely_) {
         if (m.Start != start) continue;
         const double z = VyskaRezu(vrstva, TlVrstvy_, m.MinZ);
         if (m.MaxZ < z) continue;
         if (m.Vsechny || vrstva < 1 || vrstva > m.Jm) {
-            for (const TTrojLSV& t : m.Troj) RezTrojuhelnik(t, z, zapis);
+            for (size_t k = 0; k < m.Objekty.size(); ++k) {
+                const size_t konec = k + 1 < m.Objekty.size() ? m.Objekty[k + 1].PrvniTroj : m.PocetTroj;
+                for (size_t i = m.Objekty[k].PrvniTroj; i < konec; ++i)
+                    rez(m.Objekty[k].Vrcholy + 3 * (i - m.Objekty[k].PrvniTroj), z);
+            }
         } else {
-            const std::uint32_t* id = m.Ids.data();
-            for (std::uint32_t k = m.Zacatek[static_cast<size_t>(vrstva)];
-                 k < m.Zacatek[static_cast<size_t>(vrstva) + 1]; ++k)
-                RezTrojuhelnik(m.Troj[id[k]], z, zapis);
+            size_t k = 0;  // ids rise, so the mesh object only moves on
+            for (std::uint32_t p = m.Zacatek[static_cast<size_t>(vrstva)];
+                 p < m.Zacatek[static_cast<size_t>(vrstva) + 1]; ++p) {
+                const std::uint32_t i = m.Ids[p];
+                while (k + 1 < m.Objekty.size() && m.Objekty[k + 1].PrvniTroj <= i) ++k;
+                rez(m.Objekty[k].Vrcholy + 3 * (i - m.Objekty[k].PrvniTroj), z);
+            }
         }
         if (m.Vadny) throw ESpatnyFormatSTL(ZpravaPocetBodu);
     }

@@ -34,23 +34,28 @@ private:
 
 class TRychlyRezac {
 public:
-    // The models are read now and must stay as they are while the cutter
-    // is used.
+    // The models are referred to, not copied: they must stay alive and
+    // unchanged while the cutter is used.
     TRychlyRezac(const std::vector<TRezTeleso>& modely, double TlVrstvy);
     // Replaces `usecky` by the cut of layer `vrstva` of the pass; throws
     // ESpatnyFormatSTL like RezVrstvy, leaving what was cut before.
     void Rez(int vrstva, bool start, std::vector<TUsecka>& usecky);
 
 private:
+    struct TObjekt {
+        std::uint32_t PrvniTroj;  // model-wide index of its first triangle
+        const TBod3f* Vrcholy;
+    };
     struct TModel {
         bool Start = false;
         float MinZ = 0, MaxZ = 0;
-        std::vector<TTrojLSV> Troj;  // the cuttable triangles in mesh order
-        bool Vadny = false;          // a mesh object with a bad vertex count follows
-        bool Vsechny = false;        // no index: visit every triangle
-        int Jm = 0;                  // last layer not above the box
+        std::vector<TObjekt> Objekty;  // the mesh objects before a bad one
+        std::uint32_t PocetTroj = 0;
+        bool Vadny = false;            // a mesh object with a bad vertex count follows
+        bool Vsechny = false;          // no index: visit every triangle
+        int Jm = 0;                    // last layer not above the box
         std::vector<std::uint32_t> Zacatek;  // per layer 0 .. Jm+1, into Ids
-        std::vector<std::uint32_t> Ids;
+        std::vector<std::uint32_t> Ids;      // triangles per layer, in mesh order
     };
     void Indexuj(TModel& m);
 
