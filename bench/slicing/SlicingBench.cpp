@@ -88,7 +88,7 @@ void Valce_Primo(benchmark::State& s) { Rez(s, Valce(), TZpusobRezu::Primy); }
 
 BENCHMARK(Koule_Rychle)->Arg(100000)->Arg(300000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(Valce_Rychle)->Unit(benchmark::kMillisecond);
-BENCHMARK(Koule_Primo)->Arg(100000)->Arg(300000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(Koule_Primo)->Arg(100000)->Arg(300000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(Valce_Primo)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 BENCHMARK_MAIN();
