@@ -1,0 +1,285 @@
+#include "workbench/core/Drahy.h"
+
+#include "platform/Format.h"
+#include "workbench/core/Kontury.h"
+#include "workbench/core/KonturyRychle.h"
+#include "workbench/core/RezRychly.h"
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <stdexcept>
+
+namespace core {
+
+std::string KontrolaTlVrstvy(const TRezPar& par)
+{
+    return par.TlVrstvy > 0 ? std::string() : std::string(ZpravaTlVrstvy);
+}
+
+std::string KontrolaTolSTL(const TRezPar& par)
+{
+    return par.TolSTL > 0 ? std::string() : std::string(ZpravaTolSTL);
+}
+
+std::string TextPruchodu(double Z) { return platform::Format("  Generuji řez Z: %3.2f", Z); }
+
+namespace {
+
+class TPrimyRezac : public TRezac {
+public:
+    TPrimyRezac(const std::vector<TRezTeleso>& modely, const TRezPar& par) : modely_(modely), par_(par) {}
+    void Rez(int vrstva, bool start) override { RezVrstvy(modely_, par_.TlVrstvy, vrstva, rez_, start); }
+    void Zahod() override { UvolniRez(rez_); }
+    void Optimalizuj(double X, double Y, int optimal, TDataRezu& R) override
+    {
+        R.swap(rez_);
+        UvolniRez(rez_);
+        TRezPar p = par_;
+        p.Optimal = optimal;
+        OptimalizujRez(R, X, Y, p);
+    }
+
+private:
+    const std::vector<TRezTeleso>& modely_;
+    TRezPar par_;
+    TDataRezu rez_;
+};
+
+class TRychlyRezacDrah : public TRezac {
+public:
+    TRychlyRezacDrah(const std::vector<TRezTeleso>& modely, const TRezPar& par)
+        : rezac_(modely, par.TlVrstvy), par_(par)
+    {
+    }
+    void Rez(int vrstva, bool start) override { rezac_.Rez(vrstva, start, usecky_); }
+    void Zahod() override { usecky_.clear(); }
+    void Optimalizuj(double X, double Y, int optimal, TDataRezu& R) override
+    {
+        TRezPar p = par_;
+        p.Optimal = optimal;
+        kontury_.Optimalizuj(usecky_, X, Y, p, R);
+        usecky_.clear();
+    }
+
+private:
+    TRychlyRezac rezac_;
+    TRychleKontury kontury_;
+    TRezPar par_;
+    std::vector<TUsecka> usecky_;
+};
+
+const TBarva Seda{128.0f / 255.0f, 128.0f / 255.0f, 128.0f / 255.0f, 1.0f};
+const TBarva Cervena{1.0f, 0.0f, 0.0f, 1.0f};
+
+TBod3f Uzel(double x, double y, double z)
+{
+    return TBod3f{static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)};
+}
+
+// The running state of one command.
+class TStavbaDrah {
+public:
+    TStavbaDrah(const TRezPar& par, std::vector<TDraha>& Lines) : par_(par), Lines_(Lines) {}
+
+    // The spiral rule, then the entries of every contour of R.
+    void PridejVrstvu(TDataRezu& R, int j, double Z)
+    {
+        if (par_.Spirala && R.size() == 1 && R[0].Priznak > 0) {
+            if (k_ > 0) R[0].Priznak = 4;
+            ++k_;
+        }
+        for (TPolyline& c : R) PridejKonturu(c, j, Z);
+    }
+
+private:
+    TDraha& NovyZaznam(int j, double Z, double delka)
+    {
+        TDraha& e = Lines_.emplace_back();
+        e.Vrstva = j;
+        e.Z = Z;
+        e.G = 1;
+        e.Delka = delka;
+        return e;
+    }
+
+    void PridejKonturu(TPolyline& c, int j, double Z)
+    {
+        const TBodXYarray& B = c.Body;
+        const size_t n = B.size();
+        double delka = 0;
+        for (size_t i = 1; i < n; ++i) delka += Vzdalenost(B[i - 1], B[i]);
+        c.Delka = delka;
+        const int p = c.Priznak;
+        if (n == 0) return;
+
+        if (p <= 1 && !Lines_.empty()) Prejezd(NovyZaznam(j, Z, delka), B[0], Z);
+
+        TDraha& e = NovyZaznam(j, Z, delka);
+        e.LineColor = Cervena;
+        e.LinePattern = 0xFFFF;
+        e.LineWidth = 2;
+        e.Uzly.reserve(n);
+        const double t = par_.TlVrstvy;
+        if (p <= 1) {
+            e.Uzly.push_back(Uzel(B[0].X, B[0].Y, Z));
+        } else {
+            e.Uzly.push_back(Uzel(Px_, Py_, Pz_));
+        }
+        for (size_t i = 1; i < n; ++i) {
+            Px_ = B[i].X;
+            Py_ = B[i].Y;
+            if (p <= 1) {
+                Pz_ = Z;
+            } else {
+                // A contour of no length cannot climb; it stays level.
+                if (delka > 0) Pz_ = Pz_ + Vzdalenost(B[i - 1], B[i]) / delka * t;
+                if (Pz_ > Z + t) Pz_ = Z + t;
+            }
+            e.Uzly.push_back(Uzel(Px_, Py_, Pz_));
+        }
+    }
+
+    // Turns entry e into the travel from P to B0.
+    void Prejezd(TDraha& e, const TBodXY& B0, double Z)
+    {
+        const double eps = 1e-7;
+        const double D = Vzdalenost(Px_, Py_, B0.X, B0.Y);
+        const double d = par_.ZdvihZ;
+        bool kratky;
+        e.Uzly.push_back(Uzel(Px_, Py_, Pz_));
+        if (std::fabs(Z - Pz_) > eps) {
+            e.Uzly.push_back(Uzel(Px_, Py_, Z + d));
+            e.Uzly.push_back(Uzel(B0.X, B0.Y, Z + d));
+            if (d > eps) e.Uzly.push_back(Uzel(B0.X, B0.Y, Z));
+            e.Delka = D + (Z + d - Pz_) + d;
+            kratky = par_.KratkyXY > e.Delka && par_.NevypEvXY && par_.NevypEvZ;
+        } else if (d > eps) {
+            e.Uzly.push_back(Uzel(Px_, Py_, Pz_ + d));
+            e.Uzly.push_back(Uzel(B0.X, B0.Y, Pz_ + d));
+            e.Uzly.push_back(Uzel(B0.X, B0.Y, Z));
+            e.Delka = D + 2 * d;
+            kratky = par_.KratkyXY > e.Delka && par_.NevypEvXY;
+        } else {
+            e.Uzly.push_back(Uzel(B0.X, B0.Y, Z));
+            e.Delka = D;
+            kratky = par_.KratkyXY > e.Delka && par_.NevypEvXY;
+        }
+        if (kratky) {
+            e.LineColor = Cervena;
+            e.LinePattern = 0xFFFF;
+            e.LineWidth = 2;
+            e.G = 1;
+        } else {
+            e.LineColor = Seda;
+            e.LinePattern = 0x0F0F;
+            e.LineWidth = 1;
+            e.G = 0;
+        }
+    }
+
+    const TRezPar& par_;
+    std::vector<TDraha>& Lines_;
+    double Px_ = 0, Py_ = 0, Pz_ = 0;  // the last node of the last print entry
+    int k_ = 0;                        // single closed contours met so far
+};
+
+}  // namespace
+
+bool VypoctiDrahy(const std::vector<TRezTeleso>& modely, const TRezPar& par, TRezyUdalosti& udalosti,
+                  std::vector<TDraha>& Lines, TZpusobRezu zpusob)
+{
+    if (!KontrolaTlVrstvy(par).empty()) throw std::invalid_argument(ZpravaTlVrstvy);
+    if (!KontrolaTolSTL(par).empty()) throw std::invalid_argument(ZpravaTolSTL);
+    return VypoctiDrahy(modely, par, udalosti, Lines, *VytvorRezac(modely, par, zpusob));
+}
+
+std::unique_ptr<TRezac> VytvorRezac(const std::vector<TRezTeleso>& modely, const TRezPar& par,
+                                    TZpusobRezu zpusob)
+{
+    if (zpusob == TZpusobRezu::Primy) return std::make_unique<TPrimyRezac>(modely, par);
+    return std::make_unique<TRychlyRezacDrah>(modely, par);
+}
+
+bool VypoctiDrahy(const std::vector<TRezTeleso>& modely, const TRezPar& par, TRezyUdalosti& udalosti,
+                  std::vector<TDraha>& Lines, TRezac& rezac)
+{
+    if (!KontrolaTlVrstvy(par).empty()) throw std::invalid_argument(ZpravaTlVrstvy);
+    if (!KontrolaTolSTL(par).empty()) throw std::invalid_argument(ZpravaTolSTL);
+
+    std::vector<TDraha>().swap(Lines);
+
+    const float inf = std::numeric_limits<float>::infinity();
+    TBod3f mn{inf, inf, inf}, mx{-inf, -inf, -inf};
+    double T = 0;
+    for (const TRezTeleso& m : modely) {
+        if (!m.Stavet) continue;
+        if (m.Min.X < mn.X) mn.X = m.Min.X;
+        if (m.Min.Y < mn.Y) mn.Y = m.Min.Y;
+        if (m.Min.Z < mn.Z) mn.Z = m.Min.Z;
+        if (m.Max.X > mx.X) mx.X = m.Max.X;
+        if (m.Max.Y > mx.Y) mx.Y = m.Max.Y;
+        if (m.Max.Z > mx.Z) mx.Z = m.Max.Z;
+        if (mx.Z > T) T = mx.Z;
+    }
+    const double t = par.TlVrstvy;
+    const double Zmin = mn.Z;
+    const TBodXY roh{static_cast<double>(mn.X) - 1, static_cast<double>(mn.Y) - 1};
+
+    int j = 1;
+    double Z = 1 * t + Zmin;
+    TBodXY S = roh;
+    bool prvni = true;
+    bool stop = false;
+    bool selhal = false;
+    TStavbaDrah stavba(par, Lines);
+    TDataRezu R;
+
+    auto rezej = [&](int vrstva, bool start) {
+        try {
+            rezac.Rez(vrstva, start);
+            return true;
+        } catch (const std::exception& e) {
+            udalosti.OnChyba(e.what());
+            stop = true;
+            selhal = true;
+            rezac.Zahod();
+            UvolniRez(R);
+            return false;
+        }
+    };
+    auto maBod = [&] { return !R.empty() && !R.back().Body.empty(); };
+
+    while (!(Z >= T + t) && !stop) {
+        udalosti.OnPass(Z);
+        UvolniRez(R);
+        if (rezej(j, prvni)) {
+            if (j == 1 && !prvni) {
+                rezac.Optimalizuj(S.X, S.Y, 2, R);
+                for (int opak = 0; opak < 2; ++opak) {
+                    if (!maBod()) break;
+                    S = R.back().Body.back();
+                    if (!rezej(1, false)) break;
+                    rezac.Optimalizuj(S.X, S.Y, par.Optimal, R);
+                }
+            } else {
+                rezac.Optimalizuj(S.X, S.Y, par.Optimal, R);
+            }
+        }
+        if (maBod()) {
+            stavba.PridejVrstvu(R, j, j * t + Zmin);
+            S = R.back().Body.back();
+        }
+        if (prvni) {
+            prvni = false;
+            S = roh;
+        } else {
+            ++j;
+            Z = j * t + Zmin;
+        }
+    }
+    UvolniRez(R);
+    return !selhal;
+}
+
+}  // namespace core

@@ -1,0 +1,89 @@
+// Head paths: the slicing command's core. Cuts every model to be built layer
+// by layer, has the contours chained and ordered, and turns them into the
+// head-path list, travels and printing moves in the order the head moves.
+#pragma once
+
+#include "workbench/core/Rez.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace core {
+
+struct TBarva {
+    float R = 0, G = 0, B = 0, A = 1;
+    bool operator==(const TBarva&) const = default;
+};
+
+// One entry of the head-path list: the line object's data (nodes in order,
+// colour, stipple pattern, width; node markers always off) and the fields
+// the G-code reads.
+struct TDraha {
+    std::vector<TBod3f> Uzly;
+    TBarva LineColor;
+    std::uint16_t LinePattern = 0xFFFF;
+    float LineWidth = 1;
+    int Vrstva = 0;  // layer number from 1
+    int G = 0;       // 0 travel, 1 printing (also a short travel)
+    double Z = 0;    // the layer's level
+    double Delka = 0;
+    bool operator==(const TDraha&) const = default;
+};
+
+inline constexpr const char* ZpravaTlVrstvy = "Tloušťka vrstvy musí být větší než nula.";
+inline constexpr const char* ZpravaTolSTL = "Tolerance STL dat musí být větší než nula.";
+
+// The checks made before cutting, in this order; each gives the error box's
+// text, or an empty text when the value will do.
+std::string KontrolaTlVrstvy(const TRezPar& par);
+std::string KontrolaTolSTL(const TRezPar& par);
+
+// The info panel's text during a pass at level Z.
+std::string TextPruchodu(double Z);
+
+// What the window does while the command runs.
+class TRezyUdalosti {
+public:
+    virtual ~TRezyUdalosti() = default;
+    // Before each pass: show TextPruchodu(Z), process pending messages.
+    virtual void OnPass(double Z) = 0;
+    // A cut failed: show the text in a box without icon.
+    virtual void OnChyba(const std::string& zprava) = 0;
+};
+
+enum class TZpusobRezu {
+    Primy,   // every triangle each layer, linear searches: the reference
+    Rychly,  // indexed; the same output
+};
+
+// Builds the head-path list into Lines (emptied first). Models in list
+// order. False when a cut failed (OnChyba was called; the entries of the
+// earlier passes stay). Both checks above must pass, else
+// std::invalid_argument. Other exceptions pass through, Lines holding what
+// was built so far.
+bool VypoctiDrahy(const std::vector<TRezTeleso>& modely, const TRezPar& par, TRezyUdalosti& udalosti,
+                  std::vector<TDraha>& Lines, TZpusobRezu zpusob = TZpusobRezu::Rychly);
+
+// A source of layer cuts and their ordering; the command's two engines, and
+// a seam for tests.
+class TRezac {
+public:
+    virtual ~TRezac() = default;
+    // Cuts layer `vrstva` of the pass; throws on failure.
+    virtual void Rez(int vrstva, bool start) = 0;
+    // Drops the last cut.
+    virtual void Zahod() = 0;
+    // Chains and orders the last cut into R from (X, Y) with the given mode.
+    virtual void Optimalizuj(double X, double Y, int optimal, TDataRezu& R) = 0;
+};
+
+// The engine VypoctiDrahy uses; the models must outlive it.
+std::unique_ptr<TRezac> VytvorRezac(const std::vector<TRezTeleso>& modely, const TRezPar& par,
+                                    TZpusobRezu zpusob);
+
+bool VypoctiDrahy(const std::vector<TRezTeleso>& modely, const TRezPar& par, TRezyUdalosti& udalosti,
+                  std::vector<TDraha>& Lines, TRezac& rezac);
+
+}  // namespace core

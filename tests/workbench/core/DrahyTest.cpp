@@ -1,0 +1,350 @@
+#include "workbench/core/Drahy.h"
+#include "workbench/core/Kontury.h"
+#include "workbench/core/RezGeneratory.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+
+using namespace core;
+using namespace core::generatory;
+
+namespace {
+
+struct TZaznam : TRezyUdalosti {
+    std::vector<double> Pruchody;
+    std::vector<std::string> Chyby;
+    void OnPass(double Z) override { Pruchody.push_back(Z); }
+    void OnChyba(const std::string& z) override { Chyby.push_back(z); }
+};
+
+TRezPar Par(double tl)
+{
+    TRezPar p;
+    p.TlVrstvy = tl;
+    p.TolSTL = 0.01;
+    p.TolNC = 0.01;
+    p.Optimal = 1;
+    return p;
+}
+
+// Gives preset contours per layer, whatever it is asked to cut.
+class TPevnyRezac : public TRezac {
+public:
+    std::map<int, TDataRezu> Vrstvy;
+    void Rez(int vrstva, bool start) override { vrstva_ = start ? 0 : vrstva; }
+    void Zahod() override {}
+    void Optimalizuj(double, double, int, TDataRezu& R) override
+    {
+        auto it = Vrstvy.find(vrstva_);
+        R = it == Vrstvy.end() ? TDataRezu{} : it->second;
+    }
+
+private:
+    int vrstva_ = 0;
+};
+
+// A model that only gives the box: Zmin 0, top `vyska`.
+std::vector<TRezTeleso> Obal(float vyska)
+{
+    TRezTeleso t;
+    t.Stavet = true;
+    t.Min = {0, 0, 0};
+    t.Max = {30, 30, vyska};
+    return {t};
+}
+
+TPolyline Kontura(TBodXYarray b, int priznak)
+{
+    TPolyline p;
+    p.Priznak = priznak;
+    p.Body = std::move(b);
+    return p;
+}
+
+// A closed square ending at its corner (x, y).
+TPolyline Ctverec(double x, double y, double a = 10)
+{
+    return Kontura({{x, y}, {x + a, y}, {x + a, y + a}, {x, y + a}, {x, y}}, 1);
+}
+
+std::vector<TBod3f> Uzly(std::initializer_list<std::array<double, 3>> u)
+{
+    std::vector<TBod3f> v;
+    for (const auto& b : u) v.push_back({static_cast<float>(b[0]), static_cast<float>(b[1]), static_cast<float>(b[2])});
+    return v;
+}
+
+const TBarva Seda{128.0f / 255, 128.0f / 255, 128.0f / 255, 1};
+const TBarva Cervena{1, 0, 0, 1};
+
+std::vector<TDraha> Drahy(const std::vector<TRezTeleso>& m, const TRezPar& p, TZaznam& z, TZpusobRezu zp,
+                          bool ocekavanyVysledek = true)
+{
+    std::vector<TDraha> L;
+    EXPECT_EQ(VypoctiDrahy(m, p, z, L, zp), ocekavanyVysledek);
+    return L;
+}
+
+const TZpusobRezu Zpusoby[] = {TZpusobRezu::Primy, TZpusobRezu::Rychly};
+
+}  // namespace
+
+TEST(Drahy, ChecksBeforeCutting)
+{
+    for (double tl : {0.0, -1.0, std::nan("")}) EXPECT_EQ(KontrolaTlVrstvy(Par(tl)), "Tloušťka vrstvy musí být větší než nula.");
+    EXPECT_EQ(KontrolaTlVrstvy(Par(0.2)), "");
+    TRezPar p = Par(0.2);
+    for (double tol : {0.0, -1.0, std::nan("")}) {
+        p.TolSTL = tol;
+        EXPECT_EQ(KontrolaTolSTL(p), "Tolerance STL dat musí být větší než nula.");
+        std::vector<TDraha> L;
+        TZaznam z;
+        EXPECT_THROW(VypoctiDrahy({}, p, z, L), std::invalid_argument);
+    }
+    EXPECT_EQ(TextPruchodu(2.5), "  Generuji řez Z: 2.50");
+    EXPECT_EQ(TextPruchodu(12.345), "  Generuji řez Z: 12.35");
+}
+
+TEST(Drahy, NothingToBuildEmptiesTheList)
+{
+    std::vector<TRezTeleso> m{Kvadr(0, 0, 0, 10, 10, 10)};
+    m[0].Stavet = false;
+    std::vector<TDraha> L(3);
+    TZaznam z;
+    EXPECT_TRUE(VypoctiDrahy(m, Par(1), z, L));
+    EXPECT_TRUE(L.empty());
+    EXPECT_TRUE(z.Pruchody.empty());
+}
+
+TEST(Drahy, PassesAndLayersOfACube)
+{
+    for (TZpusobRezu zp : Zpusoby) {
+        TZaznam z;
+        const auto L = Drahy({Kvadr(0, 0, 0, 10, 10, 10)}, Par(2.5), z, zp);
+        EXPECT_EQ(z.Pruchody, (std::vector<double>{2.5, 2.5, 5, 7.5, 10}));
+        ASSERT_EQ(L.size(), 7u);
+        const int vrstvy[] = {1, 2, 2, 3, 3, 4, 4};
+        for (size_t i = 0; i < L.size(); ++i) {
+            EXPECT_EQ(L[i].Vrstva, vrstvy[i]);
+            EXPECT_EQ(L[i].Z, 2.5 * vrstvy[i]);
+            EXPECT_EQ(L[i].G, i % 2 == 0 ? 1 : 0);  // the first print entry has no travel
+            EXPECT_DOUBLE_EQ(L[i].Delka, i % 2 == 0 ? 40 : 2.5);
+        }
+        EXPECT_EQ(L[0].LineColor, Cervena);
+        EXPECT_EQ(L[0].LinePattern, 0xFFFF);
+        EXPECT_EQ(L[0].LineWidth, 2);
+        EXPECT_EQ(L[1].LineColor, Seda);
+        EXPECT_EQ(L[1].LinePattern, 0x0F0F);
+        EXPECT_EQ(L[1].LineWidth, 1);
+        EXPECT_EQ(L[0].Uzly.size(), 5u);
+        for (const TBod3f& u : L[0].Uzly) EXPECT_EQ(u.Z, 2.5f);
+
+        // A top just above a layer: one more, empty pass.
+        TZaznam z2;
+        const auto L2 = Drahy({Kvadr(0, 0, 0, 10, 10, 10.1f)}, Par(2.5), z2, zp);
+        EXPECT_EQ(z2.Pruchody.back(), 12.5);
+        EXPECT_EQ(L2.back().Vrstva, 4);
+    }
+}
+
+TEST(Drahy, TravelRules)
+{
+    struct Pripad {
+        const char* nazev;
+        double ZdvihZ, KratkyXY;
+        bool NevypEvXY, NevypEvZ;
+        int dalsiVrstva;  // 1: same layer, 2: the next layer
+        TBodXY B0;
+        std::vector<TBod3f> uzly;
+        double delka;
+        int G;
+    };
+    const Pripad pripady[] = {
+        {"plain", 0, 1, false, false, 1, {3, 4}, Uzly({{0, 0, 0.5}, {3, 4, 0.5}}), 5, 0},
+        {"short", 0, 1, true, false, 1, {0.3, 0.4}, Uzly({{0, 0, 0.5}, {0.3, 0.4, 0.5}}), 0.5, 1},
+        {"short off", 0, 1, false, true, 1, {0.3, 0.4}, Uzly({{0, 0, 0.5}, {0.3, 0.4, 0.5}}), 0.5, 0},
+        {"lift", 1, 1, false, false, 1, {3, 4}, Uzly({{0, 0, 0.5}, {0, 0, 1.5}, {3, 4, 1.5}, {3, 4, 0.5}}), 7, 0},
+        {"lift, strict", 1, 7, true, false, 1, {3, 4}, Uzly({{0, 0, 0.5}, {0, 0, 1.5}, {3, 4, 1.5}, {3, 4, 0.5}}), 7, 0},
+        {"lift, short", 1, 7.5, true, false, 1, {3, 4}, Uzly({{0, 0, 0.5}, {0, 0, 1.5}, {3, 4, 1.5}, {3, 4, 0.5}}), 7, 1},
+        {"new level, lift", 1, 100, true, false, 2, {3, 4}, Uzly({{0, 0, 0.5}, {0, 0, 2}, {3, 4, 2}, {3, 4, 1}}), 7.5, 0},
+        {"new level, short", 1, 100, true, true, 2, {3, 4}, Uzly({{0, 0, 0.5}, {0, 0, 2}, {3, 4, 2}, {3, 4, 1}}), 7.5, 1},
+        {"new level", 0, 1, false, false, 2, {3, 4}, Uzly({{0, 0, 0.5}, {0, 0, 1}, {3, 4, 1}}), 5.5, 0},
+    };
+    for (const Pripad& p : pripady) {
+        TPevnyRezac rezac;
+        rezac.Vrstvy[1] = {Ctverec(0, 0)};
+        rezac.Vrstvy[p.dalsiVrstva].push_back(Kontura({p.B0, {p.B0.X + 2, p.B0.Y}}, 0));
+        TRezPar par = Par(0.5);
+        par.ZdvihZ = p.ZdvihZ;
+        par.KratkyXY = p.KratkyXY;
+        par.NevypEvXY = p.NevypEvXY;
+        par.NevypEvZ = p.NevypEvZ;
+        std::vector<TDraha> L;
+        TZaznam z;
+        EXPECT_TRUE(VypoctiDrahy(Obal(1), par, z, L, rezac));
+        ASSERT_EQ(L.size(), 3u) << p.nazev;
+        const TDraha& t = L[1];
+        EXPECT_EQ(t.Uzly, p.uzly) << p.nazev;
+        EXPECT_DOUBLE_EQ(t.Delka, p.delka) << p.nazev;
+        EXPECT_EQ(t.G, p.G) << p.nazev;
+        EXPECT_EQ(t.LineColor, p.G ? Cervena : Seda) << p.nazev;
+        EXPECT_EQ(t.LinePattern, p.G ? 0xFFFF : 0x0F0F) << p.nazev;
+        EXPECT_EQ(t.Vrstva, p.dalsiVrstva) << p.nazev;
+        EXPECT_EQ(L[2].Uzly.front(), t.Uzly.back()) << p.nazev;
+        EXPECT_DOUBLE_EQ(L[2].Delka, 2) << p.nazev;
+    }
+}
+
+TEST(Drahy, SpiralOnACylinder)
+{
+    for (TZpusobRezu zp : Zpusoby) {
+        TRezPar p = Par(1);
+        p.Spirala = true;
+        TZaznam z;
+        const auto L = Drahy({Valec(0, 0, 5, 0, 5, 32)}, p, z, zp);
+        ASSERT_EQ(L.size(), 5u);
+        EXPECT_EQ(L[0].Uzly.front().Z, 1.0f);
+        EXPECT_EQ(L[0].Uzly.back().Z, 1.0f);
+        for (size_t i = 0; i < L.size(); ++i) {
+            EXPECT_EQ(L[i].G, 1);
+            EXPECT_EQ(L[i].Vrstva, static_cast<int>(i) + 1);
+            if (i == 0) continue;
+            // Starts where the previous layer ended and climbs one layer.
+            EXPECT_EQ(L[i].Uzly.front(), L[i - 1].Uzly.back());
+            EXPECT_NEAR(L[i].Uzly.back().Z, L[i].Uzly.front().Z + 1, 1e-5);
+            for (size_t k = 1; k < L[i].Uzly.size(); ++k) EXPECT_GE(L[i].Uzly[k].Z, L[i].Uzly[k - 1].Z);
+            EXPECT_EQ(L[i].Uzly.size(), L[0].Uzly.size());  // B0 left out, P put first
+        }
+    }
+}
+
+TEST(Drahy, SpiralAcrossATwoContourLayer)
+{
+    TPevnyRezac rezac;
+    rezac.Vrstvy[1] = {Ctverec(0, 0)};
+    rezac.Vrstvy[2] = {Ctverec(0, 0)};
+    rezac.Vrstvy[3] = {Ctverec(0, 0), Ctverec(20, 0, 5)};
+    rezac.Vrstvy[4] = {Ctverec(0, 0)};
+    TRezPar p = Par(1);
+    p.Spirala = true;
+    std::vector<TDraha> L;
+    TZaznam z;
+    EXPECT_TRUE(VypoctiDrahy(Obal(4), p, z, L, rezac));
+    ASSERT_EQ(L.size(), 7u);
+    const int G[] = {1, 1, 0, 1, 0, 1, 1};
+    const int vrstva[] = {1, 2, 3, 3, 3, 3, 4};
+    for (size_t i = 0; i < 7; ++i) {
+        EXPECT_EQ(L[i].G, G[i]) << i;
+        EXPECT_EQ(L[i].Vrstva, vrstva[i]) << i;
+    }
+    EXPECT_EQ(L[1].Uzly.size(), 5u);
+    EXPECT_EQ(L[1].Uzly.front(), (TBod3f{0, 0, 1}));
+    EXPECT_EQ(L[1].Uzly.back(), (TBod3f{0, 0, 2}));
+    EXPECT_EQ(L[6].Uzly.front(), L[5].Uzly.back());  // from the end of the two-contour layer
+    EXPECT_EQ(L[6].Uzly.front(), (TBod3f{20, 0, 3}));
+    EXPECT_EQ(L[6].Uzly.back(), (TBod3f{0, 0, 4}));
+}
+
+TEST(Drahy, ZeroLengthSpiralStaysLevel)
+{
+    TPevnyRezac rezac;
+    rezac.Vrstvy[1] = {Ctverec(0, 0)};
+    rezac.Vrstvy[2] = {Kontura({{5, 5}, {5, 5}}, 1)};
+    TRezPar p = Par(1);
+    p.Spirala = true;
+    std::vector<TDraha> L;
+    TZaznam z;
+    EXPECT_TRUE(VypoctiDrahy(Obal(2), p, z, L, rezac));
+    ASSERT_EQ(L.size(), 2u);
+    EXPECT_EQ(L[1].Uzly, Uzly({{0, 0, 1}, {5, 5, 1}}));
+}
+
+TEST(Drahy, StartObjectComesFirst)
+{
+    for (TZpusobRezu zp : Zpusoby)
+        for (bool spirala : {false, true}) {
+            std::vector<TRezTeleso> m{Kvadr(10, 0, 0, 14, 4, 10), Kvadr(0, 0, 0, 4, 4, 1)};
+            m[1].Start = true;
+            TRezPar p = Par(1);
+            p.Spirala = spirala;
+            TZaznam z;
+            const auto L = Drahy(m, p, z, zp);
+            ASSERT_GE(L.size(), 4u);
+            EXPECT_LE(L[0].Uzly.back().X, 4);  // the start object
+            EXPECT_EQ(L[0].Vrstva, 1);
+            if (spirala) {
+                // Its single closed contour counted: the other's layer 1 is a spiral.
+                EXPECT_EQ(L[1].G, 1);
+                EXPECT_EQ(L[1].Uzly.front(), L[0].Uzly.back());
+                EXPECT_GE(L[1].Uzly.back().X, 10);
+                EXPECT_EQ(L[1].Vrstva, 1);
+                EXPECT_EQ(L[2].Vrstva, 2);
+            } else {
+                EXPECT_EQ(L[1].G, 0);
+                EXPECT_EQ(L[1].Vrstva, 1);
+                EXPECT_EQ(L[2].Vrstva, 1);
+                EXPECT_EQ(L[2].Z, L[0].Z);
+                EXPECT_GE(L[2].Uzly.front().X, 10);
+                EXPECT_EQ(L[3].Vrstva, 2);
+            }
+        }
+}
+
+TEST(Drahy, OnlyStartObjects)
+{
+    for (TZpusobRezu zp : Zpusoby) {
+        std::vector<TRezTeleso> m{Kvadr(0, 0, 0, 4, 4, 10)};
+        m[0].Start = true;
+        TZaznam z;
+        const auto L = Drahy(m, Par(2.5), z, zp);
+        ASSERT_EQ(L.size(), 1u);
+        EXPECT_EQ(L[0].Vrstva, 1);
+        EXPECT_EQ(z.Pruchody.size(), 5u);
+    }
+}
+
+TEST(Drahy, FailedCutAtLayerThree)
+{
+    // The real engine, failing at layer 3 as the 3D library might.
+    class TSelhani : public TRezac {
+    public:
+        explicit TSelhani(std::unique_ptr<TRezac> r) : r_(std::move(r)) {}
+        void Rez(int vrstva, bool start) override
+        {
+            if (vrstva == 3) throw std::runtime_error("Chyba knihovny");
+            r_->Rez(vrstva, start);
+        }
+        void Zahod() override { r_->Zahod(); }
+        void Optimalizuj(double X, double Y, int o, TDataRezu& R) override { r_->Optimalizuj(X, Y, o, R); }
+
+    private:
+        std::unique_ptr<TRezac> r_;
+    };
+    const std::vector<TRezTeleso> m{Kvadr(0, 0, 0, 10, 10, 10)};
+    const TRezPar p = Par(1);
+    TSelhani rezac(VytvorRezac(m, p, TZpusobRezu::Rychly));
+    std::vector<TDraha> L;
+    TZaznam z;
+    EXPECT_FALSE(VypoctiDrahy(m, p, z, L, rezac));
+    EXPECT_EQ(z.Chyby, (std::vector<std::string>{"Chyba knihovny"}));
+    EXPECT_EQ(z.Pruchody.size(), 4u);  // start, layer 1, 2, 3
+    ASSERT_EQ(L.size(), 3u);
+    EXPECT_EQ(L.back().Vrstva, 2);
+}
+
+TEST(Drahy, BadMeshStopsAtTheFirstPassThatCutsIt)
+{
+    for (TZpusobRezu zp : Zpusoby)
+        for (bool start : {false, true}) {
+            std::vector<TRezTeleso> m{Kvadr(0, 0, 0, 10, 10, 10)};
+            m[0].Start = start;
+            m[0].MeshObjects[0].Vertices.pop_back();
+            TZaznam z;
+            const auto L = Drahy(m, Par(2.5), z, zp, false);
+            EXPECT_TRUE(L.empty());
+            EXPECT_EQ(z.Chyby, (std::vector<std::string>{"Špatný formát STL dat - počet bodů není dělitelný třemi."}));
+            EXPECT_EQ(z.Pruchody.size(), start ? 1u : 2u);
+        }
+}
