@@ -11,6 +11,7 @@
 #include "workbench/core/Pohled.h"
 #include "workbench/ui/FormState.h"
 #include "workbench/ui/Listing.h"
+#include "workbench/ui/Modely.h"
 #include "workbench/ui/Parametry.h"
 #include "workbench/ui/QtDialogs.h"
 
@@ -104,6 +105,7 @@ TForm1::TForm1(QStringList args, std::unique_ptr<platform::TDialogs> dialogs, st
     // The window sees every wheel event of its controls first, as its own.
     qApp->installEventFilter(this);
 
+    PripojModely();
     FormCreate();
 }
 
@@ -242,7 +244,8 @@ void TForm1::FormClose(TCloseAction& Action)
 
 void TForm1::FormDestroy()
 {
-    // Head paths and models are freed here once they exist.
+    UvolniDrahy();
+    if (Modely) Modely->SmazVse();
 }
 
 void TForm1::showEvent(QShowEvent* e)
@@ -256,6 +259,13 @@ void TForm1::showEvent(QShowEvent* e)
 
 void TForm1::closeEvent(QCloseEvent* e)
 {
+    if (rezani_) {
+        // Slicing is inside an event-processing step; it stops at its next
+        // pass and then closes the window.
+        zavritPoRezu_ = true;
+        e->ignore();
+        return;
+    }
     bool canClose = true;
     FormCloseQuery(canClose);
     if (!canClose) {
@@ -424,7 +434,10 @@ void TForm1::NactiTiskPar(core::TTiskPar& P, bool Prostor) { Par->NactiTiskPar(P
 void TForm1::ZvyrazniZmeny(bool Zrusit) { Par->ZvyrazniZmeny(Zrusit); }
 void TForm1::CB_ProfilyClick() { Par->CB_ProfilyClick(CB_Profily); }
 void TForm1::SB_UlozParClick() { Par->SB_UlozParClick(Par->SB_UlozPar); }
-void TForm1::NactiSTL(const std::string& Soubor) { (void)Soubor; }
+void TForm1::NactiSTL(const std::string& Soubor)
+{
+    if (!rezani_) Modely->NactiSTL(Soubor);
+}
 void TForm1::NactiProjekt(const std::string& Soubor) { (void)Soubor; }
 
 void TForm1::PripravSimulaci()

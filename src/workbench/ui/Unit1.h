@@ -3,6 +3,7 @@
 
 #include "platform/Dialogs.h"
 #include "workbench/core/Nastaveni.h"
+#include "workbench/core/Drahy.h"
 #include "workbench/core/TiskPar.h"
 
 #include <QIcon>
@@ -11,6 +12,7 @@
 #include <QStringList>
 #include <memory>
 #include <string>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -30,6 +32,7 @@ class TArrowLine;
 class TBaseSceneObject;
 class TCamera;
 class TDummyCube;
+class TLines;
 class TScene;
 class TSceneViewer;
 class TXYZGrid;
@@ -39,7 +42,18 @@ namespace ui {
 
 class TListing;
 class TForm1;
+class TModely;
 class TParametry;
+
+// One entry of the head-path list: its line object in the scene (owned by
+// the window) and what the G-code and the statistics read.
+struct TLines {
+    scene::TLines* L = nullptr;
+    int Vrstva = 0;
+    int G = 0;
+    double Z = 0;
+    double Delka = 0;
+};
 
 // The bar above the listing pane: dragging it with any button resizes the pane.
 class TSplitBar : public QWidget {
@@ -109,6 +123,17 @@ public:
     void CB_ProfilyClick();
     void SB_UlozParClick();
     std::unique_ptr<TParametry> Par;
+    TModely* Modely = nullptr;
+
+    // Slicing and the head-path list.
+    void TB_RezyClick();
+    void UvolniDrahy();
+    std::vector<TLines> Lines;
+    // The same entries as plain data, nodes included, for the G-code writers.
+    std::vector<core::TDraha> Drahy;
+    // True while slicing runs: it processes events between passes, and
+    // nothing may change the models, parameters or paths meanwhile.
+    bool Rezani() const { return rezani_; }
 
     // Models, projects and simulation. Virtual so that tests can watch the
     // command line's dispatch.
@@ -207,6 +232,9 @@ private:
     void BuildBottomBars(QWidget* parent);
     void BuildScene();
     void KresliProstor(const core::TProstor& p);
+    void PripojModely();
+    void PridejCary(size_t Od);
+    void ZamkniPriRezu(bool Zamknout);
     void ResizeListingPane(int height);
     void DragListingPane(int globalY);
     void EndListingDrag() { dragging_ = false; }
@@ -215,6 +243,8 @@ private:
     QStringList args_;
     std::string exeFolder_;
     bool shown_ = false;
+    bool rezani_ = false;
+    bool zavritPoRezu_ = false;
     bool dragging_ = false;
     int dragStartY_ = 0;
     int dragStartH_ = 0;

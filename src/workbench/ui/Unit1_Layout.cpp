@@ -1,6 +1,7 @@
 // The main window's controls and their layout.
 #include "controls/RealEdit.h"
 #include "workbench/ui/Listing.h"
+#include "workbench/ui/Modely.h"
 #include "workbench/ui/Parametry.h"
 #include "workbench/ui/Unit1.h"
 
@@ -265,46 +266,6 @@ QPixmap LockPixmap(bool locked)
     return pm;
 }
 
-// Five 21 x 15 cells at x = 0, 22, 44, 66, 88: visible, hidden, build, no build, start object.
-QPixmap MeshStatusPixmap()
-{
-    QPixmap pm(110, 16);
-    pm.fill(Qt::white);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    auto cell = [](int i) { return QRectF(i * 22, 0, 21, 15); };
-    // visible / hidden: an eye, open or crossed
-    for (int i = 0; i < 2; ++i) {
-        QRectF r = cell(i);
-        QPainterPath eye;
-        eye.moveTo(r.left() + 2, 7.5);
-        eye.quadTo(r.center().x(), -1, r.right() - 2, 7.5);
-        eye.quadTo(r.center().x(), 16, r.left() + 2, 7.5);
-        p.setPen(QPen(QColor(50, 50, 50), 1));
-        p.setBrush(i == 0 ? Qt::white : QColor(215, 215, 215));
-        p.drawPath(eye);
-        p.setBrush(i == 0 ? QColor(40, 110, 200) : QColor(150, 150, 150));
-        p.drawEllipse(QPointF(r.center().x(), 7.5), 3, 3);
-        if (i == 1) {
-            p.setPen(QPen(QColor(200, 30, 30), 1.6));
-            p.drawLine(QPointF(r.left() + 4, 13), QPointF(r.right() - 4, 2));
-        }
-    }
-    const QColor fills[3] = {QColor(60, 170, 60), QColor(190, 190, 190), QColor(230, 130, 20)};
-    for (int i = 2; i < 5; ++i) {
-        QRectF r = cell(i).adjusted(4, 2, -4, -2);
-        p.setPen(QPen(fills[i - 2].darker(150), 1));
-        p.setBrush(fills[i - 2]);
-        p.drawRoundedRect(r, 2, 2);
-        if (i == 4) {
-            p.setPen(Qt::white);
-            p.setFont(PixelFont(9, true));
-            p.drawText(r, Qt::AlignCenter, QStringLiteral("S"));
-        }
-    }
-    return pm;
-}
-
 // Model list entries: a fixed height of 20; what they show comes with the model list.
 class TMeshItemDelegate : public QStyledItemDelegate {
 public:
@@ -439,13 +400,14 @@ void TForm1::BuildCommandStrip()
 
     I_MeshStatus = new QLabel(P_Ikony);
     I_MeshStatus->setObjectName(QStringLiteral("I_MeshStatus"));
-    I_MeshStatus->setPixmap(MeshStatusPixmap());
+    I_MeshStatus->setPixmap(TModely::KresliMeshStatus());
     I_MeshStatus->hide();
 
     row->addStretch(1);
     ToolBar2 = bar("ToolBar2");
     TB_Info = button(ToolBar2, "TB_Info", icInfo, "Informace o programu");
 
+    connect(TB_STLrezy, &QToolButton::clicked, this, [this] { TB_RezyClick(); });
     connect(TB_ZoomVse, &QToolButton::clicked, this, [this] { TB_ZoomVseClick(); });
     connect(TB_PohlXY, &QToolButton::clicked, this, [this] { TB_PohlXYClick(); });
     connect(TB_PohlXZ, &QToolButton::clicked, this, [this] { TB_PohlXZClick(); });

@@ -55,8 +55,8 @@ protected:
 
         modelCube = form->ModelCube;
         objects = modelCube->Count();
-        modely = new ui::TModely(form.get(), form->Dialogs(), modelCube, form->OpenDialog, form->SaveDialog);
-        modely->PripojUdalosti(false);  // the window connects TB_Zamek itself
+        // The window's own model list, with its hooks watched.
+        modely = form->Modely;
         modely->NactiTiskPar = [this] { log.push_back("NactiTiskPar"); };
         modely->NulujSimulaci = [this] { log.push_back("NulujSimulaci"); };
         modely->NastavPohled = [this](scene::TBaseSceneObject* o, int p) {

@@ -1,0 +1,20 @@
+// The model list and the parameters as the slicing core takes them.
+#pragma once
+
+#include "workbench/core/Drahy.h"
+#include "workbench/core/Modely.h"
+#include "workbench/core/TiskPar.h"
+
+#include <vector>
+
+namespace core {
+
+// One solid per model in list order: flags, quick box in scene coordinates,
+// and every mesh object's vertices mapped through the mesh's local-to-absolute
+// transform once, in single precision (what cutting each layer anew would use).
+std::vector<TRezTeleso> TelesaProRez(const TMeshList& MeshList);
+
+// The slicing fields of the parameters in effect.
+TRezPar ParametryRezu(const TTiskPar& P);
+
+}  // namespace core

@@ -1,0 +1,139 @@
+#include "scene/SceneObjects.h"
+#include "controls/RealEdit.h"
+#include "workbench/ui/FormState.h"
+#include "workbench/ui/Modely.h"
+#include "workbench/ui/Parametry.h"
+#include "workbench/ui/Startup.h"
+#include "workbench/ui/Unit1.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+namespace {
+
+const std::string kCube = std::string(MORVELAN_FIXTURES) + "/models/cube.stl";  // 0..10 mm
+
+class RezyTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(tmp.isValid());
+        std::filesystem::create_directories(tmp.path().toStdString() + "/config");
+        qputenv("XDG_CONFIG_HOME", (tmp.path() + "/config").toUtf8());
+        ui::InitializeUnits();
+        ui::ZakazZmen = true;
+        auto d = std::make_unique<platform::TRecordingDialogs>();
+        dialogs = d.get();
+        form = std::make_unique<ui::TForm1>(QStringList{}, std::move(d), tmp.path().toStdString() + "/");
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        QApplication::setActiveWindow(form.get());
+        Par("E_Tloustka", "2.5");
+        Par("E_TolSTL", "0.04");
+        Par("E_ZdvihZ", "1");
+        dialogs->Clear();
+    }
+    void Par(const char* name, const char* text) { form->Par->Edit(name)->setText(QString::fromLatin1(text)); }
+    void Slice() { form->TB_STLrezy->click(); }
+
+    QTemporaryDir tmp;
+    platform::TRecordingDialogs* dialogs = nullptr;
+    std::unique_ptr<ui::TForm1> form;
+};
+
+TEST_F(RezyTest, ModelBecomesLinesUnderTheModelGroup)
+{
+    form->NactiSTL(kCube);
+    ASSERT_EQ(form->Modely->MeshList.size(), 1u);
+    Slice();
+    EXPECT_TRUE(dialogs->Messages.empty());
+    ASSERT_FALSE(form->Lines.empty());
+    ASSERT_EQ(form->Lines.size(), form->Drahy.size());
+    // Layers 1 to 4 at 2.5 mm; the first entry prints without a travel.
+    EXPECT_EQ(form->Lines.front().G, 1);
+    EXPECT_EQ(form->Lines.front().Vrstva, 1);
+    EXPECT_EQ(form->Lines.back().Vrstva, 4);
+    EXPECT_DOUBLE_EQ(form->Lines.back().Z, 10.0);
+    for (size_t i = 0; i < form->Lines.size(); ++i) {
+        const ui::TLines& l = form->Lines[i];
+        ASSERT_NE(l.L, nullptr);
+        EXPECT_EQ(l.L->Parent(), form->ModelCube);
+        EXPECT_EQ(l.L->NodeCount(), static_cast<int>(form->Drahy[i].Uzly.size()));
+        EXPECT_EQ(l.L->NodesAspect, scene::lnaInvisible);
+        EXPECT_EQ(l.L->LinePattern, l.G == 0 ? 0x0F0F : 0xFFFF);
+    }
+    // The model to be built is hidden, the layer panel and the figures shown.
+    EXPECT_FALSE(form->Modely->MeshList[0]->Mesh->Visible);
+    EXPECT_FALSE(form->P_Rezy->isHidden());
+    EXPECT_FALSE(form->P_Stat->isHidden());
+    EXPECT_TRUE(form->InfoPanel->text().isEmpty());
+    EXPECT_TRUE(form->P_Ikony->isEnabled());
+    EXPECT_EQ(dialogs->BusyDepth, 0);
+
+    // Slicing again replaces the list instead of adding to it.
+    const size_t n = form->Lines.size();
+    const int children = form->ModelCube->Count();
+    Slice();
+    EXPECT_EQ(form->Lines.size(), n);
+    EXPECT_EQ(form->ModelCube->Count(), children);
+}
+
+TEST_F(RezyTest, BadLayerHeightOrToleranceIsRefusedBeforeCutting)
+{
+    form->NactiSTL(kCube);
+    Slice();
+    const size_t n = form->Lines.size();
+    ASSERT_GT(n, 0u);
+    struct {
+        const char* box;
+        const char* text;
+        const char* message;
+    } cases[] = {{"E_Tloustka", "0", "Tloušťka vrstvy musí být větší než nula."},
+                 {"E_TolSTL", "0", "Tolerance STL dat musí být větší než nula."}};
+    for (const auto& c : cases) {
+        Par("E_Tloustka", "2.5");
+        Par("E_TolSTL", "0.04");
+        Par(c.box, c.text);
+        dialogs->Clear();
+        Slice();
+        ASSERT_EQ(dialogs->Texts(), std::vector<std::string>{c.message});
+        EXPECT_EQ(dialogs->Messages[0].Kind, platform::TMsgKind::Error);
+        EXPECT_EQ(form->Lines.size(), n) << "the old head paths stay";
+    }
+}
+
+TEST_F(RezyTest, NothingToBuildEmptiesTheOldPaths)
+{
+    form->NactiSTL(kCube);
+    Slice();
+    ASSERT_FALSE(form->Lines.empty());
+    form->Modely->MeshList[0]->Stavet = false;
+    Slice();
+    EXPECT_TRUE(form->Lines.empty());
+    EXPECT_FALSE(form->P_Rezy->isHidden());
+}
+
+TEST_F(RezyTest, ClosingWhileSlicingStopsItAndCloses)
+{
+    form->NactiSTL(kCube);
+    int passes = 0;
+    dialogs->OnProcessMessages = [&] {
+        if (++passes == 3) form->close();
+        // Nothing that changes the paths may run in between.
+        EXPECT_FALSE(form->P_Ikony->isEnabled());
+    };
+    Slice();
+    EXPECT_EQ(passes, 3);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_FALSE(form->Rezani());
+}
+
+}  // namespace
