@@ -1,0 +1,389 @@
+#include "workbench/core/GKod.h"
+
+#include "platform/Format.h"
+
+#include <charconv>
+#include <cmath>
+#include <numbers>
+
+namespace core {
+
+using platform::AppendFixed;
+using platform::Format;
+using platform::GeneralToText;
+
+namespace {
+
+// "%.*d": at least `sirka` digits, a minus sign before the zeros.
+void AppendCislo(std::string& s, long long n, int sirka)
+{
+    char tmp[24];
+    const bool neg = n < 0;
+    const unsigned long long m = neg ? 0ULL - static_cast<unsigned long long>(n) : static_cast<unsigned long long>(n);
+    const auto r = std::to_chars(tmp, tmp + sizeof tmp, m);
+    const int len = static_cast<int>(r.ptr - tmp);
+    if (neg) s += '-';
+    if (len < sirka) s.append(static_cast<size_t>(sirka - len), '0');
+    s.append(tmp, static_cast<size_t>(len));
+}
+
+void AppendInt(std::string& s, long long n) { AppendCislo(s, n, 1); }
+
+}  // namespace
+
+bool MaDrahy(const std::vector<TDraha>& Lines)
+{
+    return !Lines.empty() && !Lines.front().Uzly.empty();
+}
+
+std::string KontrolaPosuvu(const TTiskPar& P)
+{
+    if (P.PosuvXY < 1) return ZpravaPosuvXY;
+    if (P.PosuvZ < 1) return ZpravaPosuvZ;
+    if (P.RychlXY < 1) return ZpravaRychlXY;
+    return {};
+}
+
+std::string KontrolaGKodu(const TTiskPar& P)
+{
+    std::string chyba = KontrolaPosuvu(P);
+    if (!chyba.empty()) return chyba;
+    if (P.OsaE && !std::isfinite(P.KoefMat)) return P.Dmat <= 1e-7 ? ZpravaDmat : ZpravaKoefMat;
+    return {};
+}
+
+int PosuvBloku(const TTiskPar& P, double delkaVrstvy, int citacVrstev, int G, bool xy)
+{
+    int F = P.PosuvXY;
+    if (P.MinCas >= 1 && P.MinCas > delkaVrstvy * 60 / P.PosuvXY)
+        F = static_cast<int>(platform::RoundHalfEven(delkaVrstvy * 60 / P.MinCas));
+    if (citacVrstev == 2 && P.Pomalu1) F = F / 2;
+    // A layer of a few hundredths of a millimetre must not stop the head.
+    if (F < 1) F = 1;
+    if (G == 0) F = P.RychlXY;
+    if (!xy) F = P.PosuvZ;
+    return F;
+}
+
+std::string TextVrstvy(double Z)
+{
+    return Format("  Generuji dráhy hlavy pro vrstvu Z: %1.3f", Z);
+}
+
+std::string JmenoSouboru(std::string_view soubor)
+{
+    const size_t p = soubor.find_last_of("/\\");
+    return std::string(p == std::string_view::npos ? soubor : soubor.substr(p + 1));
+}
+
+std::string_view Orizni(std::string_view s)
+{
+    while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
+    while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
+    return s;
+}
+
+double DelkaVrstvy(const std::vector<TDraha>& Lines, size_t t)
+{
+    double sum = 0;
+    const int vrstva = Lines[t].Vrstva;
+    for (size_t i = t; i < Lines.size() && Lines[i].Vrstva == vrstva; ++i)
+        if (Lines[i].G == 1) sum += Lines[i].Delka;
+    return sum;
+}
+
+TKomentar KomentarStylu(int Koment)
+{
+    switch (Koment) {
+    case 2: return {"/", ""};
+    case 3: return {"(", ")"};
+    case 4: return {";", ""};
+    default: return {"'", ""};
+    }
+}
+
+TGKodZapis::TGKodZapis(const TTiskPar& P, std::vector<std::string>& out)
+    : Par(P), Out(out), Kom(KomentarStylu(P.Koment))
+{
+    buf_.reserve(128);
+}
+
+void TGKodZapis::Cislo(std::string& s)
+{
+    if (!Par.RadkyNC) return;
+    // A 32-bit counter, wrapping like the original register.
+    CisloBloku = static_cast<std::int32_t>(static_cast<std::uint32_t>(CisloBloku) +
+                                           static_cast<std::uint32_t>(Par.KrokNC));
+    s += 'N';
+    AppendCislo(s, CisloBloku, SirkaCisla);
+    s += ' ';
+}
+
+void TGKodZapis::CislovanyRadek(std::string_view text)
+{
+    std::string s;
+    Cislo(s);
+    s += text;
+    Out.push_back(std::move(s));
+}
+
+void TGKodZapis::Komentar(std::string_view text)
+{
+    std::string s(Kom.Otevri);
+    s += text;
+    s += Kom.Zavri;
+    Out.push_back(std::move(s));
+}
+
+void TGKodZapis::ZapisBlok(int G, double x, double y, double z, double Delka)
+{
+    if (G == 0 && ExtruderZap) {
+        ExtruderZap = false;
+        if (!Par.OsaE) CislovanyRadek(Par.Evyp);
+    }
+    const double dX = x - X, dY = y - Y, dZ = z - Z;
+    if (G <= 1) Delka = std::sqrt(dX * dX + dY * dY);
+    DelkaXY += Delka;
+    const double adZ = std::fabs(dZ);
+    if (Delka > 1e-7 && adZ > 1e-7) {
+        Delka = std::sqrt(Delka * Delka + dZ * dZ);
+    } else if (adZ > 0.001) {
+        DelkaZ += adZ;
+        Cas += adZ / Par.PosuvZ * 60;
+    }
+
+    std::string& w = buf_;
+    w.clear();
+    const bool xw = std::fabs(dX) > 0.001, yw = std::fabs(dY) > 0.001;
+    if (xw) { w += " X"; AppendFixed(w, x, 3); }
+    if (yw) { w += " Y"; AppendFixed(w, y, 3); }
+    if (G <= 1) {
+        if (adZ > 0.001) { w += " Z"; AppendFixed(w, z + Par.PosunZ, 3); }
+    } else if (Par.ParamIJ) {
+        w += " I"; AppendFixed(w, I, 3);
+        w += " J"; AppendFixed(w, J, 3);
+    } else {
+        w += " R"; AppendFixed(w, R, 3);
+    }
+    X = x;
+    Y = y;
+    if (G <= 1) Z = z;
+
+    const int F = PosuvBloku(Par, DelkaVrstvy, CitacVrstev, G, xw || yw);
+
+    if (G > 0 && Delka > 1e-7) {
+        if (!ExtruderZap) {
+            ExtruderZap = true;
+            if (Par.OsaE) {
+                EodNuly = 0;
+                CislovanyRadek("G92 E0");
+            } else {
+                CislovanyRadek(Par.Ezap);
+                if (Par.PouzitE) {
+                    std::string s;
+                    Cislo(s);
+                    s += "E_VEL=";
+                    const long long soucin = static_cast<long long>(Par.Evel) * F;
+                    AppendInt(s, platform::RoundHalfEven(static_cast<double>(soucin) / Par.PosuvXY));
+                    Out.push_back(std::move(s));
+                }
+            }
+        }
+        if (Par.OsaE) {
+            EodNuly += Delka;
+            Ecelkem += Delka;
+            w += " E";
+            AppendFixed(w, EodNuly * Par.KoefMat, 3);
+        }
+    }
+
+    if (w.empty()) return;
+    Cas += Delka / F * 60;
+    if (F != PosledniPosuv) {
+        w += " F";
+        AppendInt(w, F);
+        PosledniPosuv = F;
+    }
+    std::string s;
+    s.reserve(w.size() + 32);
+    Cislo(s);
+    s += "G0";
+    s += static_cast<char>('0' + G);
+    s += w;
+    s += "   ( T:";
+    AppendFixed(s, Cas, 1);
+    s += " )";
+    Out.push_back(std::move(s));
+}
+
+namespace {
+
+// Start and end code: trimmed, empty lines dropped, "#" lines numbered.
+void ZapisKod(TGKodZapis& w, const std::vector<std::string>& radky)
+{
+    for (const std::string& r : radky) {
+        std::string_view s = Orizni(r);
+        if (s.empty()) continue;
+        if (w.Par.RadkyNC && s.front() == '#')
+            w.CislovanyRadek(Orizni(s.substr(1)));
+        else
+            w.Radek(std::string(s));
+    }
+}
+
+void ZaznamParametru(TGKodZapis& w, const std::string& profil)
+{
+    const TTiskPar& P = w.Par;
+    w.Komentar(" parametry nastaveni");
+    auto text = [&](const char* klic, const std::string& v) {
+        w.Komentar(std::string(" ") + klic + "=" + v);
+    };
+    auto real = [&](const char* klic, double v) { text(klic, GeneralToText(v)); };
+    auto cele = [&](const char* klic, long long v) { text(klic, std::to_string(v)); };
+    text("Profil", profil);
+    real("TlVrstvy", P.TlVrstvy);
+    cele("PosuvXY", P.PosuvXY);
+    cele("PosuvZ", P.PosuvZ);
+    cele("RychlXY", P.RychlXY);
+    real("ZdvihZ", P.ZdvihZ);
+    cele("MinCas", P.MinCas);
+    real("PosunutiZ", P.PosunZ);
+    if (P.OsaE) {
+        real("Dmat", P.Dmat);
+        real("Dtrysky", P.Dtrysky);
+        real("TlSteny", P.TlSteny);
+        real("NasMat", P.NasMat);
+        real("KoefMat", P.KoefMat);
+    } else {
+        text("Ezap", P.Ezap);
+        text("Evyp", P.Evyp);
+        text("EzNC", P.EzNC);
+        cele("Evel", P.Evel);
+        cele("PouzitE", P.PouzitE);
+    }
+    real("TolSTL", P.TolSTL);
+    real("TolNC", P.TolNC);
+    text("StartNC", P.StartNC);
+    text("KonecNC", P.KonecNC);
+    cele("Pomalu1", P.Pomalu1);
+    cele("Spirala", P.Spirala);
+    cele("ProklObl", P.ProklObl);
+    cele("ParamIJ", P.ParamIJ);
+    real("PomerUsec", P.PomerUsec);
+    real("MaxChybKr", P.MaxChybKr);
+    real("MaxRadius", P.MaxRadius);
+    w.Komentar(" Tiskova plocha: [" + GeneralToText(P.MinX) + ", " + GeneralToText(P.MinY) + "] x [" +
+               GeneralToText(P.MaxX) + ", " + GeneralToText(P.MaxY) + "]");
+}
+
+void ZapisVrstvu(TGKodZapis& w, const std::vector<TDraha>& Lines, size_t t, const TInfoVrstvy& info)
+{
+    const TDraha& d = Lines[t];
+    w.DelkaVrstvy = DelkaVrstvy(Lines, t);
+    std::string s(w.Kom.Otevri);
+    s += " vrstva ";
+    AppendInt(s, d.Vrstva);
+    s += ", Z = ";
+    AppendFixed(s, d.Z, 3);
+    s += ", delka vrstvy = ";
+    AppendFixed(s, w.DelkaVrstvy, 3);
+    s += ' ';
+    s += w.Kom.Zavri;
+    w.Out.push_back(std::move(s));
+    if (info) info(TextVrstvy(d.Z));
+    w.CitacVrstev = d.Vrstva + 1;
+}
+
+void ZapisUzly(TGKodZapis& w, const TDraha& d)
+{
+    const std::vector<TBod3f>& u = d.Uzly;
+    const size_t n = u.size();
+    if (n == 0) return;
+    w.ZapisBlok(d.G, u[0].X, u[0].Y, u[0].Z, 0);
+    for (size_t o = 0; o + 1 < n; ++o)
+        w.ZapisBlok(d.G, u[o + 1].X, u[o + 1].Y, u[o + 1].Z, 0);
+}
+
+}  // namespace
+
+std::vector<std::string> StatistikaGKodu(const TGKodZapis& w)
+{
+    const TTiskPar& P = w.Par;
+    const TKomentar& k = w.Kom;
+    std::vector<std::string> out;
+    out.push_back(Format("%s Delka drahy pojezdu hlavy:  %9.0f [mm]%s", k.Otevri, w.DelkaXY + w.DelkaZ, k.Zavri));
+    const long long m = platform::RoundHalfEven(w.Cas / 60);
+    out.push_back(Format("%s Predpokladana doba tisku:    %5.2d:%.2d [hod:min]%s", k.Otevri, m / 60, m % 60,
+                         k.Zavri));
+    if (P.OsaE) {
+        out.push_back(Format("%s Delka filamentu:            %9.3f [m]%s", k.Otevri, w.Ecelkem * P.KoefMat / 1000,
+                             k.Zavri));
+        out.push_back(Format("%s Spotreba materialu:         %9.3f [cm3]%s", k.Otevri,
+                             w.Ecelkem * P.KoefMat * std::numbers::pi * P.Dmat * P.Dmat / 4000, k.Zavri));
+    }
+    return out;
+}
+
+TGKodVysledek GenerujGKod(const std::vector<TDraha>& Lines, const TTiskPar& P, const TGKodZdroj& zdroj,
+                          const TInfoVrstvy& info)
+{
+    TGKodVysledek v;
+    if (!MaDrahy(Lines)) return v;
+    v.Chyba = KontrolaGKodu(P);
+    if (!v.Chyba.empty()) {
+        v.Stav = TGKodVysledek::Odmitnuto;
+        return v;
+    }
+
+    std::vector<std::string>& out = v.Radky;
+    size_t odhad = 64 + zdroj.StartNC.size() + zdroj.KonecNC.size();
+    for (const TDraha& d : Lines) odhad += d.Uzly.size() + 3;
+    out.reserve(odhad);
+
+    TGKodZapis w(P, out);
+    w.Komentar(" Program " + JmenoSouboru(zdroj.Soubor));
+    const size_t pozice = out.size();
+    out.resize(out.size() + (P.OsaE ? 4 : 2));  // the statistics, filled at the end
+    out.emplace_back();
+
+    ZapisKod(w, zdroj.StartNC);
+    if (!P.OsaE && P.PouzitE)
+        w.CislovanyRadek(P.EzNC + " " + w.Kom.Otevri + "M-funkce pro rizeni rychlosti E z G-kodu" + w.Kom.Zavri);
+
+    const TBod3f& p0 = Lines.front().Uzly.front();
+    w.CitacVrstev = 1;
+    w.X = p0.X;
+    w.Y = p0.Y;
+    w.Z = static_cast<double>(p0.Z) - 0.01;
+    {
+        std::string s;
+        w.Cislo(s);
+        s += "G01 X";
+        AppendFixed(s, w.X, 3);
+        s += " Y";
+        AppendFixed(s, w.Y, 3);
+        s += " F";
+        AppendInt(s, static_cast<unsigned>(P.RychlXY));
+        out.push_back(std::move(s));
+    }
+
+    for (size_t t = 0; t < Lines.size(); ++t) {
+        const TDraha& d = Lines[t];
+        if (d.Vrstva >= w.CitacVrstev) ZapisVrstvu(w, Lines, t, info);
+        ZapisUzly(w, d);
+        if (!P.OsaE && w.ExtruderZap && (t + 1 == Lines.size() || Lines[t + 1].G == 0)) {
+            w.ExtruderZap = false;
+            w.CislovanyRadek(P.Evyp);
+        }
+    }
+
+    ZapisKod(w, zdroj.KonecNC);
+    out.emplace_back();
+    ZaznamParametru(w, zdroj.Profil);
+    std::vector<std::string> stat = StatistikaGKodu(w);
+    for (size_t i = 0; i < stat.size(); ++i) out[pozice + i] = std::move(stat[i]);
+    v.Stav = TGKodVysledek::Hotovo;
+    return v;
+}
+
+}  // namespace core

@@ -1,0 +1,134 @@
+// Printer G-code: turns the head-path list into the listing of a program for
+// the extrusion printer (comments in the profile's style, start and end code,
+// block numbers, one comment per layer, G00-G03 blocks with the feed rule,
+// the extruder as an E axis or by M-functions, statistics and the record of
+// the parameters used).
+#pragma once
+
+#include "workbench/core/Drahy.h"
+#include "workbench/core/TiskPar.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace core {
+
+// What the window hands over besides the head paths and the parameters.
+struct TGKodZdroj {
+    std::vector<std::string> StartNC;  // lines of M_StartNC as the memo holds them
+    std::vector<std::string> KonecNC;  // lines of M_KonecNC
+    std::string Profil;                // text of CB_Profily
+    std::string Soubor;                // OpenDialog's file name, folder included
+};
+
+// Called at each layer start with the text for InfoPanel; the window shows it
+// and repaints the panel at once.
+using TInfoVrstvy = std::function<void(const std::string&)>;
+
+struct TGKodVysledek {
+    enum TStav {
+        BezDrah,    // no head paths: only the caption changes, the listing stays
+        Odmitnuto,  // bad parameters: show Chyba, the listing stays
+        Hotovo,     // Radky is the new listing
+    };
+    TStav Stav = BezDrah;
+    std::string Chyba;
+    std::vector<std::string> Radky;
+};
+
+inline constexpr const char* CaptionGKod = "G-kód pro řízení 3D tiskárny:";
+
+inline constexpr const char* ZpravaPosuvXY = "Posuv XY musí být větší než nula.";
+inline constexpr const char* ZpravaPosuvZ = "Posuv Z musí být větší než nula.";
+inline constexpr const char* ZpravaRychlXY = "Rychloposuv XY musí být větší než nula.";
+inline constexpr const char* ZpravaDmat = "Průměr materiálu musí být větší než nula.";
+inline constexpr const char* ZpravaKoefMat = "Koeficient množství materiálu musí být konečné číslo.";
+
+// Whether there is anything to write: a non-empty list whose first entry has
+// nodes. Otherwise the command changes only the caption.
+bool MaDrahy(const std::vector<TDraha>& Lines);
+
+// The feeds every block divides by (both dialects).
+std::string KontrolaPosuvu(const TTiskPar& P);
+// The printer G-code's check: the feeds, then in E-axis mode a finite
+// KoefMat. Empty when the parameters will do, else the error box's text.
+std::string KontrolaGKodu(const TTiskPar& P);
+
+// The feed rule of a block in mm/min. A printing feed that the minimal layer
+// time or the first-layer halving brings below 1 becomes 1. `xy`: the block
+// has an X or a Y word (changes that axis).
+int PosuvBloku(const TTiskPar& P, double delkaVrstvy, int citacVrstev, int G, bool xy);
+
+// The InfoPanel text at a layer of level Z.
+std::string TextVrstvy(double Z);
+
+// Program name from the dialog's file name: the part after the last folder
+// separator.
+std::string JmenoSouboru(std::string_view soubor);
+
+// Trimmed of blanks and control characters at both ends.
+std::string_view Orizni(std::string_view s);
+
+// Sum of Delka over the printing entries from t on that share its layer.
+double DelkaVrstvy(const std::vector<TDraha>& Lines, size_t t);
+
+// The opening and closing texts of a comment line for Koment 1 to 4
+// (anything else reads as 1).
+struct TKomentar {
+    const char* Otevri;
+    const char* Zavri;
+};
+TKomentar KomentarStylu(int Koment);
+
+// The running state of one printer G-code command and its block writer.
+// The arc step reads and changes it too.
+class TGKodZapis {
+public:
+    TGKodZapis(const TTiskPar& P, std::vector<std::string>& out);
+
+    const TTiskPar& Par;
+    std::vector<std::string>& Out;
+    TKomentar Kom;
+
+    std::int32_t CisloBloku = 0;
+    int SirkaCisla = 5;
+    bool ExtruderZap = false;
+    int PosledniPosuv = 0;
+    double EodNuly = 0;    // path extruded since the last "G92 E0"
+    double Ecelkem = 0;    // path extruded in the whole program
+    double DelkaXY = 0;
+    double DelkaZ = 0;
+    double Cas = 0;        // s
+    int CitacVrstev = 1;   // the layer expected next
+    double DelkaVrstvy = 0;
+    double X = 0, Y = 0, Z = 0;    // current point
+    double I = 0, J = 0, R = 0;    // arc words of the next G02/G03
+
+    // One block to (X, Y, Z); Delka only for G 2 and 3 (the arc's length).
+    void ZapisBlok(int G, double X, double Y, double Z, double Delka);
+
+    // Writes one line, numbered when RadkyNC is on.
+    void CislovanyRadek(std::string_view text);
+    // Appends "N%.*d " of the next block number to s when numbering.
+    void Cislo(std::string& s);
+    void Radek(std::string s) { Out.push_back(std::move(s)); }
+    // open + text + close
+    void Komentar(std::string_view text);
+
+private:
+    std::string buf_;
+};
+
+// The statistics lines of the state's sums: length and time, in E-axis mode
+// filament and material too.
+std::vector<std::string> StatistikaGKodu(const TGKodZapis& w);
+
+// The whole command's core: the listing of the printer G-code, a refusal, or
+// nothing to do. `info` may be empty.
+TGKodVysledek GenerujGKod(const std::vector<TDraha>& Lines, const TTiskPar& P, const TGKodZdroj& zdroj,
+                          const TInfoVrstvy& info = {});
+
+}  // namespace core
