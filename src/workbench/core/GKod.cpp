@@ -1,6 +1,7 @@
 #include "workbench/core/GKod.h"
 
 #include "platform/Format.h"
+#include "workbench/core/Oblouky.h"
 
 #include <charconv>
 #include <cmath>
@@ -300,8 +301,18 @@ void ZapisUzly(TGKodZapis& w, const TDraha& d)
     const size_t n = u.size();
     if (n == 0) return;
     w.ZapisBlok(d.G, u[0].X, u[0].Y, u[0].Z, 0);
-    for (size_t o = 0; o + 1 < n; ++o)
-        w.ZapisBlok(d.G, u[o + 1].X, u[o + 1].Y, u[o + 1].Z, 0);
+    size_t o = 0;
+    while (o < n) {
+        if (w.Par.ProklObl && o + 2 < n) {
+            const int e = ZapisOblouk(w, u, static_cast<int>(o));
+            if (e > 0) {
+                o = static_cast<size_t>(e);
+                continue;
+            }
+        }
+        if (o + 1 < n) w.ZapisBlok(d.G, u[o + 1].X, u[o + 1].Y, u[o + 1].Z, 0);
+        ++o;
+    }
 }
 
 }  // namespace
