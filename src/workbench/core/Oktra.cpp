@@ -1,0 +1,152 @@
+#include "workbench/core/Oktra.h"
+
+#include "platform/Format.h"
+
+#include <cmath>
+
+namespace core {
+
+using platform::AppendFixed;
+using platform::Format;
+
+namespace {
+
+constexpr double eps = 1e-7;
+
+// "%-8.3f"
+void AppendPole(std::string& s, double v)
+{
+    const size_t zacatek = s.size();
+    AppendFixed(s, v, 3);
+    const size_t delka = s.size() - zacatek;
+    if (delka < 8) s.append(8 - delka, ' ');
+}
+
+}  // namespace
+
+std::string KontrolaOktra(const TTiskPar& P)
+{
+    return KontrolaPosuvu(P);
+}
+
+TOktraZapis::TOktraZapis(const TTiskPar& P, std::vector<std::string>& out) : Par(P), Out(out)
+{
+    buf_.reserve(96);
+}
+
+void TOktraZapis::ZapisPohyb(int G, double X, double Y, double Z)
+{
+    const double dx = X - cx, dy = Y - cy;
+    const double dxy = std::sqrt(dx * dx + dy * dy);
+    DelkaXY += dxy;
+    double L = dxy;
+    const double dz = Z - cz;
+    if (dxy > eps && std::fabs(dz) > eps) {
+        L = std::sqrt(dxy * dxy + dz * dz);
+    } else if (std::fabs(dz) > eps) {
+        DelkaZ += std::fabs(dz);
+        Cas += std::fabs(dz) / Par.PosuvZ * 60;
+    }
+    // An axis that moved by eps or less keeps its old value.
+    const bool zx = std::fabs(dx) > eps, zy = std::fabs(dy) > eps, zz = std::fabs(dz) > eps;
+    if (zx) cx = X;
+    if (zy) cy = Y;
+    if (zz) cz = Z;
+    const int F = PosuvBloku(Par, DelkaVrstvy, CitacVrstev, G, zx || zy);
+    if (!zx && !zy && !zz) return;
+    if (G == 1 && L > eps && !Extruder) {
+        Extruder = true;
+        Out.push_back(Par.Ezap);
+    }
+    Cas += L / F * 60;
+    std::string& s = buf_;
+    s.clear();
+    s += "G0";
+    s += static_cast<char>('0' + G);
+    s += " X";
+    AppendPole(s, X);
+    s += " Y";
+    AppendPole(s, Y);
+    s += " Z";
+    AppendPole(s, Z + Par.PosunZ);
+    s += " ( T:";
+    AppendFixed(s, Cas, 1);
+    s += " [s], Dxy:";
+    AppendFixed(s, L, 3);
+    s += " [mm] )";
+    Out.push_back(s);
+}
+
+std::vector<std::string> StatistikaOktra(double delka, double cas)
+{
+    const long long m = platform::RoundHalfEven(cas / 60);
+    return {Format("( Delka drahy pojezdu hlavy:  %9.0f [mm] )", delka),
+            Format("( Predpokladana doba tisku:    %5.2d:%.2d [hod:min] )", m / 60, m % 60)};
+}
+
+TGKodVysledek GenerujOktra(const std::vector<TDraha>& Lines, const TTiskPar& P, const std::string& soubor,
+                           const TInfoVrstvy& info)
+{
+    TGKodVysledek v;
+    if (!MaDrahy(Lines)) return v;
+    v.Chyba = KontrolaOktra(P);
+    if (!v.Chyba.empty()) {
+        v.Stav = TGKodVysledek::Odmitnuto;
+        return v;
+    }
+
+    std::vector<std::string>& out = v.Radky;
+    size_t odhad = 16;
+    for (const TDraha& d : Lines) odhad += d.Uzly.size() + 3;
+    out.reserve(odhad);
+
+    out.push_back(Format("( Program %s)", JmenoSouboru(soubor)));
+    out.emplace_back();  // the statistics, filled at the end
+    out.emplace_back();
+    out.emplace_back();
+    out.push_back(Format("( Pracovni posuv   = %4.d [mm/min] )", P.PosuvXY));
+    out.push_back(Format("( Rychloposuv v XY = %4.d [mm/min] )", P.RychlXY));
+    out.push_back(Format("( Rychloposuv v Z  = %4.d [mm/min] )", P.PosuvZ));
+    out.emplace_back();
+
+    TOktraZapis w(P, out);
+    const TBod3f& p0 = Lines.front().Uzly.front();
+    w.cx = p0.X;
+    w.cy = p0.Y;
+    w.cz = static_cast<double>(p0.Z) - 0.000001;
+
+    for (size_t t = 0; t < Lines.size(); ++t) {
+        const TDraha& d = Lines[t];
+        if (d.Vrstva >= w.CitacVrstev) {
+            w.DelkaVrstvy = DelkaVrstvy(Lines, t);
+            std::string s = "( vrstva ";
+            s += std::to_string(d.Vrstva);
+            s += ", Z = ";
+            AppendFixed(s, d.Z, 3);
+            s += ", delka vrstvy = ";
+            AppendFixed(s, w.DelkaVrstvy, 3);
+            s += " [mm] )";
+            out.push_back(std::move(s));
+            if (info) info(TextVrstvy(d.Z));
+            w.CitacVrstev = d.Vrstva + 1;
+        }
+        for (size_t i = 0; i < d.Uzly.size(); ++i) {
+            const TBod3f& b = d.Uzly[i];
+            if (t == 0 && i == 0) w.ZapisPohyb(0, b.X, b.Y, b.Z);
+            w.ZapisPohyb(d.G, b.X, b.Y, b.Z);
+        }
+        if (w.Extruder && !(t + 1 < Lines.size() && Lines[t + 1].G != 0)) {
+            w.Extruder = false;
+            out.push_back(P.Evyp);
+        }
+    }
+    out.emplace_back();
+
+    std::vector<std::string> stat = StatistikaOktra(w.DelkaXY + w.DelkaZ, w.Cas);
+    out[1] = std::move(stat[0]);
+    out[2] = std::move(stat[1]);
+    v.Stav = TGKodVysledek::Hotovo;
+    return v;
+}
+
+}  // namespace core

@@ -1,0 +1,50 @@
+// The G-code dialect of the external simulation program: one fixed-width
+// straight move per head-path node with all three axes, extruder texts as
+// lines of their own, comments always in parentheses, no block numbers, F or
+// E words, arcs, start or end code.
+#pragma once
+
+#include "workbench/core/GKod.h"
+
+#include <string>
+#include <vector>
+
+namespace core {
+
+inline constexpr const char* CaptionOktra = "G-kód pro simulaci 3D tisku v programu OKTRA:";
+
+// The parameters this dialect divides by: the three feeds.
+std::string KontrolaOktra(const TTiskPar& P);
+
+// The working state of one command and its move writer.
+class TOktraZapis {
+public:
+    TOktraZapis(const TTiskPar& P, std::vector<std::string>& out);
+
+    const TTiskPar& Par;
+    std::vector<std::string>& Out;
+
+    double cx = 0, cy = 0, cz = 0;  // current point
+    double DelkaXY = 0;
+    double DelkaZ = 0;
+    double Cas = 0;  // s
+    int CitacVrstev = 1;
+    double DelkaVrstvy = 0;
+    bool Extruder = false;
+
+    // One straight move with G 0 or 1; at most one move line, preceded by
+    // the Ezap line when the extruder switches on.
+    void ZapisPohyb(int G, double X, double Y, double Z);
+
+private:
+    std::string buf_;
+};
+
+// The two statistics lines: length and time.
+std::vector<std::string> StatistikaOktra(double delka, double cas);
+
+// The command's core; `soubor` is the open dialog's file name.
+TGKodVysledek GenerujOktra(const std::vector<TDraha>& Lines, const TTiskPar& P, const std::string& soubor,
+                           const TInfoVrstvy& info = {});
+
+}  // namespace core
