@@ -32,6 +32,61 @@ void AppendInt(std::string& s, long long n) { AppendCislo(s, n, 1); }
 
 }  // namespace
 
+void PridejFixed(std::string& s, double v, int decimals)
+{
+    static constexpr double mocniny[] = {1, 10, 100, 1000};
+    const double a = std::fabs(v);
+    if (!(a < 1e9) || decimals < 0 || decimals > 3) {
+        AppendFixed(s, v, decimals);
+        return;
+    }
+    const double t = a * mocniny[decimals];  // within t * 1.2e-16 of the exact product
+    const double n = std::floor(t);
+    const double odPuly = t - n - 0.5;
+    // Near a half the product's rounding or the 18-digit decimal form of the
+    // value may decide: leave those to the reference.
+    if (std::fabs(odPuly) <= t * 1e-15) {
+        AppendFixed(s, v, decimals);
+        return;
+    }
+    unsigned long long m = static_cast<unsigned long long>(n) + (odPuly > 0 ? 1 : 0);
+    const bool minus = v < 0 && m != 0;  // no minus sign on a value that rounds to zero
+    char tmp[32];
+    char* p = tmp + sizeof tmp;
+    for (int i = 0; i < decimals; ++i) {
+        *--p = static_cast<char>('0' + m % 10);
+        m /= 10;
+    }
+    if (decimals > 0) *--p = '.';
+    do {
+        *--p = static_cast<char>('0' + m % 10);
+        m /= 10;
+    } while (m != 0);
+    if (minus) *--p = '-';
+    s.append(p, static_cast<size_t>(tmp + sizeof tmp - p));
+}
+
+std::vector<std::string> RozdelRadky(std::string_view text)
+{
+    std::vector<std::string> r;
+    size_t zacatek = 0;
+    for (;;) {
+        const size_t konec = text.find('\n', zacatek);
+        if (konec == std::string_view::npos) {
+            r.emplace_back(text.substr(zacatek));
+            return r;
+        }
+        r.emplace_back(text.substr(zacatek, konec - zacatek));
+        zacatek = konec + 1;
+    }
+}
+
+std::vector<std::string> TGKodVysledek::Radky() const
+{
+    if (Stav != Hotovo) return {};
+    return RozdelRadky(Text);
+}
+
 bool MaDrahy(const std::vector<TDraha>& Lines)
 {
     return !Lines.empty() && !Lines.front().Uzly.empty();
@@ -103,7 +158,7 @@ TKomentar KomentarStylu(int Koment)
     }
 }
 
-TGKodZapis::TGKodZapis(const TTiskPar& P, std::vector<std::string>& out)
+TGKodZapis::TGKodZapis(const TTiskPar& P, std::string& out)
     : Par(P), Out(out), Kom(KomentarStylu(P.Koment))
 {
     buf_.reserve(128);
@@ -112,7 +167,7 @@ TGKodZapis::TGKodZapis(const TTiskPar& P, std::vector<std::string>& out)
 void TGKodZapis::Cislo(std::string& s)
 {
     if (!Par.RadkyNC) return;
-    // A 32-bit counter, wrapping like the original register.
+    // A 32-bit counter that wraps instead of overflowing.
     CisloBloku = static_cast<std::int32_t>(static_cast<std::uint32_t>(CisloBloku) +
                                            static_cast<std::uint32_t>(Par.KrokNC));
     s += 'N';
@@ -122,18 +177,23 @@ void TGKodZapis::Cislo(std::string& s)
 
 void TGKodZapis::CislovanyRadek(std::string_view text)
 {
-    std::string s;
-    Cislo(s);
-    s += text;
-    Out.push_back(std::move(s));
+    Cislo(Out);
+    Out += text;
+    Out += '\n';
+}
+
+void TGKodZapis::Radek(std::string_view s)
+{
+    Out += s;
+    Out += '\n';
 }
 
 void TGKodZapis::Komentar(std::string_view text)
 {
-    std::string s(Kom.Otevri);
-    s += text;
-    s += Kom.Zavri;
-    Out.push_back(std::move(s));
+    Out += Kom.Otevri;
+    Out += text;
+    Out += Kom.Zavri;
+    Out += '\n';
 }
 
 void TGKodZapis::ZapisBlok(int G, double x, double y, double z, double Delka)
@@ -156,15 +216,15 @@ void TGKodZapis::ZapisBlok(int G, double x, double y, double z, double Delka)
     std::string& w = buf_;
     w.clear();
     const bool xw = std::fabs(dX) > 0.001, yw = std::fabs(dY) > 0.001;
-    if (xw) { w += " X"; AppendFixed(w, x, 3); }
-    if (yw) { w += " Y"; AppendFixed(w, y, 3); }
+    if (xw) { w += " X"; PridejFixed(w, x, 3); }
+    if (yw) { w += " Y"; PridejFixed(w, y, 3); }
     if (G <= 1) {
-        if (adZ > 0.001) { w += " Z"; AppendFixed(w, z + Par.PosunZ, 3); }
+        if (adZ > 0.001) { w += " Z"; PridejFixed(w, z + Par.PosunZ, 3); }
     } else if (Par.ParamIJ) {
-        w += " I"; AppendFixed(w, I, 3);
-        w += " J"; AppendFixed(w, J, 3);
+        w += " I"; PridejFixed(w, I, 3);
+        w += " J"; PridejFixed(w, J, 3);
     } else {
-        w += " R"; AppendFixed(w, R, 3);
+        w += " R"; PridejFixed(w, R, 3);
     }
     X = x;
     Y = y;
@@ -181,12 +241,11 @@ void TGKodZapis::ZapisBlok(int G, double x, double y, double z, double Delka)
             } else {
                 CislovanyRadek(Par.Ezap);
                 if (Par.PouzitE) {
-                    std::string s;
-                    Cislo(s);
-                    s += "E_VEL=";
+                    Cislo(Out);
+                    Out += "E_VEL=";
                     const long long soucin = static_cast<long long>(Par.Evel) * F;
-                    AppendInt(s, platform::RoundHalfEven(static_cast<double>(soucin) / Par.PosuvXY));
-                    Out.push_back(std::move(s));
+                    AppendInt(Out, platform::RoundHalfEven(static_cast<double>(soucin) / Par.PosuvXY));
+                    Out += '\n';
                 }
             }
         }
@@ -194,7 +253,7 @@ void TGKodZapis::ZapisBlok(int G, double x, double y, double z, double Delka)
             EodNuly += Delka;
             Ecelkem += Delka;
             w += " E";
-            AppendFixed(w, EodNuly * Par.KoefMat, 3);
+            PridejFixed(w, EodNuly * Par.KoefMat, 3);
         }
     }
 
@@ -205,16 +264,14 @@ void TGKodZapis::ZapisBlok(int G, double x, double y, double z, double Delka)
         AppendInt(w, F);
         PosledniPosuv = F;
     }
-    std::string s;
-    s.reserve(w.size() + 32);
+    std::string& s = Out;
     Cislo(s);
     s += "G0";
     s += static_cast<char>('0' + G);
     s += w;
     s += "   ( T:";
-    AppendFixed(s, Cas, 1);
-    s += " )";
-    Out.push_back(std::move(s));
+    PridejFixed(s, Cas, 1);
+    s += " )\n";
 }
 
 namespace {
@@ -281,7 +338,8 @@ void ZapisVrstvu(TGKodZapis& w, const std::vector<TDraha>& Lines, size_t t, cons
 {
     const TDraha& d = Lines[t];
     w.DelkaVrstvy = DelkaVrstvy(Lines, t);
-    std::string s(w.Kom.Otevri);
+    std::string& s = w.Out;
+    s += w.Kom.Otevri;
     s += " vrstva ";
     AppendInt(s, d.Vrstva);
     s += ", Z = ";
@@ -290,7 +348,7 @@ void ZapisVrstvu(TGKodZapis& w, const std::vector<TDraha>& Lines, size_t t, cons
     AppendFixed(s, w.DelkaVrstvy, 3);
     s += ' ';
     s += w.Kom.Zavri;
-    w.Out.push_back(std::move(s));
+    s += '\n';
     if (info) info(TextVrstvy(d.Z));
     w.CitacVrstev = d.Vrstva + 1;
 }
@@ -346,16 +404,17 @@ TGKodVysledek GenerujGKod(const std::vector<TDraha>& Lines, const TTiskPar& P, c
         return v;
     }
 
-    std::vector<std::string>& out = v.Radky;
-    size_t odhad = 64 + zdroj.StartNC.size() + zdroj.KonecNC.size();
-    for (const TDraha& d : Lines) odhad += d.Uzly.size() + 3;
+    std::string& out = v.Text;
+    size_t odhad = 4096 + P.StartNC.size() + P.KonecNC.size();
+    for (const std::string& r : zdroj.StartNC) odhad += r.size() + 8;
+    for (const std::string& r : zdroj.KonecNC) odhad += r.size() + 8;
+    for (const TDraha& d : Lines) odhad += d.Uzly.size() * 80 + 64;
     out.reserve(odhad);
 
     TGKodZapis w(P, out);
     w.Komentar(" Program " + JmenoSouboru(zdroj.Soubor));
-    const size_t pozice = out.size();
-    out.resize(out.size() + (P.OsaE ? 4 : 2));  // the statistics, filled at the end
-    out.emplace_back();
+    const size_t pozice = out.size();  // the statistics go here at the end
+    out += '\n';
 
     ZapisKod(w, zdroj.StartNC);
     if (!P.OsaE && P.PouzitE)
@@ -366,17 +425,14 @@ TGKodVysledek GenerujGKod(const std::vector<TDraha>& Lines, const TTiskPar& P, c
     w.X = p0.X;
     w.Y = p0.Y;
     w.Z = static_cast<double>(p0.Z) - 0.01;
-    {
-        std::string s;
-        w.Cislo(s);
-        s += "G01 X";
-        AppendFixed(s, w.X, 3);
-        s += " Y";
-        AppendFixed(s, w.Y, 3);
-        s += " F";
-        AppendInt(s, static_cast<unsigned>(P.RychlXY));
-        out.push_back(std::move(s));
-    }
+    w.Cislo(out);
+    out += "G01 X";
+    AppendFixed(out, w.X, 3);
+    out += " Y";
+    AppendFixed(out, w.Y, 3);
+    out += " F";
+    AppendInt(out, static_cast<unsigned>(P.RychlXY));
+    out += '\n';
 
     for (size_t t = 0; t < Lines.size(); ++t) {
         const TDraha& d = Lines[t];
@@ -389,10 +445,16 @@ TGKodVysledek GenerujGKod(const std::vector<TDraha>& Lines, const TTiskPar& P, c
     }
 
     ZapisKod(w, zdroj.KonecNC);
-    out.emplace_back();
+    out += '\n';
     ZaznamParametru(w, zdroj.Profil);
-    std::vector<std::string> stat = StatistikaGKodu(w);
-    for (size_t i = 0; i < stat.size(); ++i) out[pozice + i] = std::move(stat[i]);
+    out.pop_back();  // no line break after the last line
+
+    std::string stat;
+    for (const std::string& r : StatistikaGKodu(w)) {
+        stat += r;
+        stat += '\n';
+    }
+    out.insert(pozice, stat);
     v.Stav = TGKodVysledek::Hotovo;
     return v;
 }

@@ -32,12 +32,20 @@ struct TGKodVysledek {
     enum TStav {
         BezDrah,    // no head paths: only the caption changes, the listing stays
         Odmitnuto,  // bad parameters: show Chyba, the listing stays
-        Hotovo,     // Radky is the new listing
+        Hotovo,     // Text is the new listing
     };
     TStav Stav = BezDrah;
     std::string Chyba;
-    std::vector<std::string> Radky;
+    // The listing's lines joined by "\n", no line break after the last; the
+    // text the listing control gets in one assignment. One buffer instead of
+    // a million small strings.
+    std::string Text;
+
+    std::vector<std::string> Radky() const;
 };
+
+// Splits a text at "\n": n line breaks give n + 1 lines.
+std::vector<std::string> RozdelRadky(std::string_view text);
 
 inline constexpr const char* CaptionGKod = "G-kód pro řízení 3D tiskárny:";
 
@@ -65,6 +73,11 @@ int PosuvBloku(const TTiskPar& P, double delkaVrstvy, int citacVrstev, int G, bo
 // The InfoPanel text at a layer of level Z.
 std::string TextVrstvy(double Z);
 
+// platform::AppendFixed's rule, exact, but several times faster for the
+// moderate values of coordinates and times; it falls back to it near a half
+// and for large values.
+void PridejFixed(std::string& s, double v, int decimals);
+
 // Program name from the dialog's file name: the part after the last folder
 // separator.
 std::string JmenoSouboru(std::string_view soubor);
@@ -87,10 +100,11 @@ TKomentar KomentarStylu(int Koment);
 // The arc step reads and changes it too.
 class TGKodZapis {
 public:
-    TGKodZapis(const TTiskPar& P, std::vector<std::string>& out);
+    // Lines are appended to `out`, each ending in "\n".
+    TGKodZapis(const TTiskPar& P, std::string& out);
 
     const TTiskPar& Par;
-    std::vector<std::string>& Out;
+    std::string& Out;
     TKomentar Kom;
 
     std::int32_t CisloBloku = 0;
@@ -114,7 +128,7 @@ public:
     void CislovanyRadek(std::string_view text);
     // Appends "N%.*d " of the next block number to s when numbering.
     void Cislo(std::string& s);
-    void Radek(std::string s) { Out.push_back(std::move(s)); }
+    void Radek(std::string_view s);
     // open + text + close
     void Komentar(std::string_view text);
 

@@ -17,7 +17,7 @@ constexpr double eps = 1e-7;
 void AppendPole(std::string& s, double v)
 {
     const size_t zacatek = s.size();
-    AppendFixed(s, v, 3);
+    PridejFixed(s, v, 3);
     const size_t delka = s.size() - zacatek;
     if (delka < 8) s.append(8 - delka, ' ');
 }
@@ -29,10 +29,7 @@ std::string KontrolaOktra(const TTiskPar& P)
     return KontrolaPosuvu(P);
 }
 
-TOktraZapis::TOktraZapis(const TTiskPar& P, std::vector<std::string>& out) : Par(P), Out(out)
-{
-    buf_.reserve(96);
-}
+TOktraZapis::TOktraZapis(const TTiskPar& P, std::string& out) : Par(P), Out(out) {}
 
 void TOktraZapis::ZapisPohyb(int G, double X, double Y, double Z)
 {
@@ -56,11 +53,11 @@ void TOktraZapis::ZapisPohyb(int G, double X, double Y, double Z)
     if (!zx && !zy && !zz) return;
     if (G == 1 && L > eps && !Extruder) {
         Extruder = true;
-        Out.push_back(Par.Ezap);
+        Out += Par.Ezap;
+        Out += '\n';
     }
     Cas += L / F * 60;
-    std::string& s = buf_;
-    s.clear();
+    std::string& s = Out;
     s += "G0";
     s += static_cast<char>('0' + G);
     s += " X";
@@ -70,11 +67,10 @@ void TOktraZapis::ZapisPohyb(int G, double X, double Y, double Z)
     s += " Z";
     AppendPole(s, Z + Par.PosunZ);
     s += " ( T:";
-    AppendFixed(s, Cas, 1);
+    PridejFixed(s, Cas, 1);
     s += " [s], Dxy:";
-    AppendFixed(s, L, 3);
-    s += " [mm] )";
-    Out.push_back(s);
+    PridejFixed(s, L, 3);
+    s += " [mm] )\n";
 }
 
 std::vector<std::string> StatistikaOktra(double delka, double cas)
@@ -95,19 +91,22 @@ TGKodVysledek GenerujOktra(const std::vector<TDraha>& Lines, const TTiskPar& P, 
         return v;
     }
 
-    std::vector<std::string>& out = v.Radky;
-    size_t odhad = 16;
-    for (const TDraha& d : Lines) odhad += d.Uzly.size() + 3;
+    std::string& out = v.Text;
+    size_t odhad = 4096;
+    for (const TDraha& d : Lines) odhad += d.Uzly.size() * 96 + 64;
     out.reserve(odhad);
 
-    out.push_back(Format("( Program %s)", JmenoSouboru(soubor)));
-    out.emplace_back();  // the statistics, filled at the end
-    out.emplace_back();
-    out.emplace_back();
-    out.push_back(Format("( Pracovni posuv   = %4.d [mm/min] )", P.PosuvXY));
-    out.push_back(Format("( Rychloposuv v XY = %4.d [mm/min] )", P.RychlXY));
-    out.push_back(Format("( Rychloposuv v Z  = %4.d [mm/min] )", P.PosuvZ));
-    out.emplace_back();
+    auto radek = [&](const std::string& r) {
+        out += r;
+        out += '\n';
+    };
+    radek(Format("( Program %s)", JmenoSouboru(soubor)));
+    const size_t pozice = out.size();  // the statistics go here at the end
+    out += '\n';
+    radek(Format("( Pracovni posuv   = %4.d [mm/min] )", P.PosuvXY));
+    radek(Format("( Rychloposuv v XY = %4.d [mm/min] )", P.RychlXY));
+    radek(Format("( Rychloposuv v Z  = %4.d [mm/min] )", P.PosuvZ));
+    out += '\n';
 
     TOktraZapis w(P, out);
     const TBod3f& p0 = Lines.front().Uzly.front();
@@ -119,14 +118,13 @@ TGKodVysledek GenerujOktra(const std::vector<TDraha>& Lines, const TTiskPar& P, 
         const TDraha& d = Lines[t];
         if (d.Vrstva >= w.CitacVrstev) {
             w.DelkaVrstvy = DelkaVrstvy(Lines, t);
-            std::string s = "( vrstva ";
-            s += std::to_string(d.Vrstva);
-            s += ", Z = ";
-            AppendFixed(s, d.Z, 3);
-            s += ", delka vrstvy = ";
-            AppendFixed(s, w.DelkaVrstvy, 3);
-            s += " [mm] )";
-            out.push_back(std::move(s));
+            out += "( vrstva ";
+            out += std::to_string(d.Vrstva);
+            out += ", Z = ";
+            AppendFixed(out, d.Z, 3);
+            out += ", delka vrstvy = ";
+            AppendFixed(out, w.DelkaVrstvy, 3);
+            out += " [mm] )\n";
             if (info) info(TextVrstvy(d.Z));
             w.CitacVrstev = d.Vrstva + 1;
         }
@@ -137,14 +135,17 @@ TGKodVysledek GenerujOktra(const std::vector<TDraha>& Lines, const TTiskPar& P, 
         }
         if (w.Extruder && !(t + 1 < Lines.size() && Lines[t + 1].G != 0)) {
             w.Extruder = false;
-            out.push_back(P.Evyp);
+            radek(P.Evyp);
         }
     }
-    out.emplace_back();
+    // The final empty line: the text ends in a line break.
 
-    std::vector<std::string> stat = StatistikaOktra(w.DelkaXY + w.DelkaZ, w.Cas);
-    out[1] = std::move(stat[0]);
-    out[2] = std::move(stat[1]);
+    std::string stat;
+    for (const std::string& r : StatistikaOktra(w.DelkaXY + w.DelkaZ, w.Cas)) {
+        stat += r;
+        stat += '\n';
+    }
+    out.insert(pozice, stat);
     v.Stav = TGKodVysledek::Hotovo;
     return v;
 }

@@ -19,10 +19,11 @@ std::string KontrolaOktra(const TTiskPar& P);
 // The working state of one command and its move writer.
 class TOktraZapis {
 public:
-    TOktraZapis(const TTiskPar& P, std::vector<std::string>& out);
+    // Lines are appended to `out`, each ending in "\n".
+    TOktraZapis(const TTiskPar& P, std::string& out);
 
     const TTiskPar& Par;
-    std::vector<std::string>& Out;
+    std::string& Out;
 
     double cx = 0, cy = 0, cz = 0;  // current point
     double DelkaXY = 0;
@@ -35,9 +36,6 @@ public:
     // One straight move with G 0 or 1; at most one move line, preceded by
     // the Ezap line when the extruder switches on.
     void ZapisPohyb(int G, double X, double Y, double Z);
-
-private:
-    std::string buf_;
 };
 
 // The two statistics lines: length and time.

@@ -140,12 +140,12 @@ TEST(GKodKonzistence, PrinterDialect)
         P.Pomalu1 = true;
         TGKodVysledek v = GenerujGKod(Lines, P, {});
         ASSERT_EQ(v.Stav, TGKodVysledek::Hotovo);
-        BezNekonecen(v.Radky);
+        BezNekonecen(v.Radky());
         EXPECT_EQ(math::MatChyba, 0);
-        EXPECT_NEAR(DelkaBloku(v.Radky, c.ParamIJ), Statistika(v.Radky[1]), 1.0) << c.OsaE << c.ParamIJ;
+        EXPECT_NEAR(DelkaBloku(v.Radky(), c.ParamIJ), Statistika(v.Radky()[1]), 1.0) << c.OsaE << c.ParamIJ;
         // The squares keep their corners.
         int rohy = 0;
-        for (const std::string& s : v.Radky)
+        for (const std::string& s : v.Radky())
             if (Obsahuje(s, " X130.000") || Obsahuje(s, " Y40.000")) ++rohy;
         EXPECT_GE(rohy, 2 * 12);
     }
@@ -159,10 +159,10 @@ TEST(GKodKonzistence, SimulationDialect)
     P.Pomalu1 = true;
     TGKodVysledek v = GenerujOktra(Lines, P, "tisk.stl");
     ASSERT_EQ(v.Stav, TGKodVysledek::Hotovo);
-    BezNekonecen(v.Radky);
+    BezNekonecen(v.Radky());
     double suma = 0, cas = 0, posledniZ = 0.2;
     size_t pohyby = 0;
-    for (const std::string& s : v.Radky) {
+    for (const std::string& s : v.Radky()) {
         if (s.rfind("G0", 0) != 0) continue;
         ++pohyby;
         const double t = std::stod(s.substr(s.find("T:") + 2));
@@ -176,9 +176,9 @@ TEST(GKodKonzistence, SimulationDialect)
     size_t uzly = 0;
     for (const TDraha& d : Lines) uzly += d.Uzly.size() - 1;
     EXPECT_EQ(pohyby, uzly + 1);
-    EXPECT_NEAR(suma, Statistika(v.Radky[1]), 1.0);
+    EXPECT_NEAR(suma, Statistika(v.Radky()[1]), 1.0);
     // Cas is the last move's time, in whole minutes.
-    const std::string& doba = v.Radky[2];
+    const std::string& doba = v.Radky()[2];
     const size_t dvojtecka = doba.find(':', doba.find(':') + 1);
     const int h = std::stoi(doba.substr(dvojtecka - 5)), m = std::stoi(doba.substr(dvojtecka + 1));
     EXPECT_EQ(h * 60 + m, std::lround(cas / 60));

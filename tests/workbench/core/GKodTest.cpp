@@ -1,8 +1,11 @@
 #include "workbench/core/GKodTest.h"
 
+#include "platform/Format.h"
+
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <random>
 
 using namespace core;
 using namespace gkodtest;
@@ -87,7 +90,7 @@ TEST(GKod, WholeListingInMFunctionMode)
     std::vector<std::string> info;
     TGKodVysledek v = GenerujGKod(DveKontury(), P, zdroj, [&](const std::string& s) { info.push_back(s); });
     EXPECT_EQ(v.Stav, TGKodVysledek::Hotovo);
-    EXPECT_EQ(v.Radky, expected);
+    EXPECT_EQ(v.Radky(), expected);
     EXPECT_EQ(info, std::vector<std::string>{"  Generuji dráhy hlavy pro vrstvu Z: 0.200"});
 }
 
@@ -171,10 +174,10 @@ TEST(GKod, CommentStyles)
 
 TEST(GKod, BlockWriterThousandthRuleAndExtrusionOnlyBlocks)
 {
-    std::vector<std::string> out;
+    std::string buf;
     TTiskPar P = ZakladniPar();
     P.OsaE = true;
-    TGKodZapis w(P, out);
+    TGKodZapis w(P, buf);
     w.X = 10;
     w.Y = 0;
     w.Z = 0.2;
@@ -182,48 +185,49 @@ TEST(GKod, BlockWriterThousandthRuleAndExtrusionOnlyBlocks)
 
     // A travel that moves less than a thousandth writes nothing but counts.
     w.ZapisBlok(0, 10.0005, 0, 0.2, 0);
-    EXPECT_TRUE(out.empty());
+    EXPECT_TRUE(buf.empty());
     EXPECT_NEAR(w.DelkaXY, 0.0005, 1e-12);
     EXPECT_EQ(w.Cas, 0);
     EXPECT_EQ(w.X, 10.0005);
 
     // A printing block of that size still extrudes: only the E word, feed PosuvZ.
     w.ZapisBlok(1, 10.0013, 0, 0.2, 0);
+    const std::vector<std::string> out = Radky(buf);
     ASSERT_EQ(out.size(), 2u);
     EXPECT_EQ(out[0], "G92 E0");
     EXPECT_EQ(out[1], "G01 E0.000 F600   ( T:0.0 )");
     EXPECT_NEAR(w.Ecelkem, 0.0008, 1e-12);
 
     // In M-function mode the same block has no word: no line, but the extruder goes on.
-    std::vector<std::string> outM;
+    std::string bufM;
     TTiskPar PM = ZakladniPar();
-    TGKodZapis m(PM, outM);
+    TGKodZapis m(PM, bufM);
     m.ZapisBlok(1, 0.0008, 0, 0, 0);
-    EXPECT_EQ(outM, std::vector<std::string>{"M40"});
+    EXPECT_EQ(Radky(bufM), std::vector<std::string>{"M40"});
     EXPECT_TRUE(m.ExtruderZap);
     EXPECT_EQ(m.PosledniPosuv, 0);
     // A G00 switches it off with the Evyp line, before the block.
     m.ZapisBlok(0, 5, 0, 0, 0);
-    EXPECT_EQ(outM, (std::vector<std::string>{"M40", "M41", "G00 X5.000 F3000   ( T:0.1 )"}));
+    EXPECT_EQ(Radky(bufM), (std::vector<std::string>{"M40", "M41", "G00 X5.000 F3000   ( T:0.1 )"}));
 }
 
 TEST(GKod, BlockWriterLengthsAndZ)
 {
-    std::vector<std::string> out;
+    std::string buf;
     TTiskPar P = ZakladniPar();
     P.PosunZ = -0.2;
-    TGKodZapis w(P, out);
+    TGKodZapis w(P, buf);
     w.PosledniPosuv = 600;
     // Z only: counted in the Z length and timed at PosuvZ.
     w.ZapisBlok(0, 0, 0, 0.6, 0);
-    EXPECT_EQ(out.back(), "G00 Z0.400   ( T:0.1 )");
+    EXPECT_EQ(Radky(buf).back(), "G00 Z0.400   ( T:0.1 )");
     EXPECT_DOUBLE_EQ(w.DelkaZ, 0.6);
     // XY and Z together: the 3-D length for the time, only XY in the sums.
     w.ZapisBlok(1, 3, 4, 0.6 + 12, 0);
     EXPECT_DOUBLE_EQ(w.DelkaXY, 5);
     EXPECT_DOUBLE_EQ(w.DelkaZ, 0.6);
     EXPECT_NEAR(w.Cas, 0.06 + 13.0 / 1500 * 60, 1e-12);
-    EXPECT_EQ(out.back(), "G01 X3.000 Y4.000 Z12.400 F1500   ( T:0.6 )");
+    EXPECT_EQ(Radky(buf).back(), "G01 X3.000 Y4.000 Z12.400 F1500   ( T:0.6 )");
 }
 
 TEST(GKod, FeedRuleFirstLayerAndMinimalLayerTime)
@@ -308,9 +312,9 @@ TEST(GKod, SpeedLineAndNumbering)
 
 TEST(GKod, StatisticsLines)
 {
-    std::vector<std::string> out;
+    std::string buf;
     TTiskPar P = ZakladniPar();
-    TGKodZapis w(P, out);
+    TGKodZapis w(P, buf);
     struct Case {
         double cas;
         const char* text;
@@ -329,7 +333,7 @@ TEST(GKod, StatisticsLines)
     P.Koment = 3;
     P.KoefMat = 0.04;
     P.Dmat = 1.75;
-    TGKodZapis e(P, out);
+    TGKodZapis e(P, buf);
     e.Ecelkem = 100000;
     std::vector<std::string> s = StatistikaGKodu(e);
     ASSERT_EQ(s.size(), 4u);
@@ -351,7 +355,7 @@ TEST(GKod, LayerNumbersWithAGap)
     std::vector<std::string> info;
     TGKodVysledek v = GenerujGKod(Lines, P, {}, [&](const std::string& s) { info.push_back(s); });
     std::vector<std::string> vrstvy;
-    for (const std::string& s : v.Radky)
+    for (const std::string& s : v.Radky())
         if (Obsahuje(s, " vrstva ")) vrstvy.push_back(s);
     EXPECT_EQ(vrstvy, (std::vector<std::string>{"; vrstva 1, Z = 0.200, delka vrstvy = 30.000 ",
                                                  "; vrstva 2, Z = 0.400, delka vrstvy = 20.000 ",
@@ -359,10 +363,10 @@ TEST(GKod, LayerNumbersWithAGap)
     EXPECT_EQ(info.size(), 3u);
     EXPECT_EQ(info[2], "  Generuji dráhy hlavy pro vrstvu Z: 0.800");
     // 30, 20 and 5 mm in 15 s each.
-    const std::vector<std::string> f = Posuvy(v.Radky);
+    const std::vector<std::string> f = Posuvy(v.Radky());
     EXPECT_EQ(f, (std::vector<std::string>{"G01 F600", "G01 F120", "G00 F600", "G00 F3000", "G01 F80",
                                            "G00 F600", "G00 F3000", "G01 F20"}));
-    EXPECT_EQ(v.Radky[0], "; Program ");
+    EXPECT_EQ(v.Radky()[0], "; Program ");
 }
 
 TEST(GKod, RefusalsAndNothingToDo)
@@ -398,7 +402,7 @@ TEST(GKod, RefusalsAndNothingToDo)
         EXPECT_EQ(v.Stav, *c.chyba ? TGKodVysledek::Odmitnuto : TGKodVysledek::Hotovo);
         EXPECT_EQ(v.Chyba, c.chyba);
         if (*c.chyba) {
-            EXPECT_TRUE(v.Radky.empty());
+            EXPECT_TRUE(v.Radky().empty());
         }
     }
 
@@ -409,6 +413,36 @@ TEST(GKod, RefusalsAndNothingToDo)
     TTiskPar P = ZakladniPar();
     P.PosuvXY = 0;
     EXPECT_EQ(GenerujGKod({}, P, {}).Stav, TGKodVysledek::BezDrah);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GKod, FastFixedMatchesThePlatformRule)
+{
+    std::mt19937_64 rng(7);
+    std::uniform_real_distribution<double> velikost(-9, 10);
+    std::vector<double> hodnoty = {0, -0.0, 0.0625, -0.0625, 0.0005, -0.0004, 2.0005, 1.0005, 0.95, 0.05, 999999.9995,
+                                   1e9, -1e9, 1e12, 123.4565, 0.00049999999999999, 5e-324,
+                                   std::numeric_limits<double>::infinity()};
+    for (int i = 0; i < 50000; ++i) {
+        const double v = std::pow(10.0, velikost(rng)) * (i % 2 ? -1 : 1);
+        hodnoty.push_back(v);
+        // Values on and next to the halves of the last decimal.
+        const double pul = (std::floor(v * 2000) + 1) / 2000;
+        hodnoty.push_back(pul);
+        hodnoty.push_back(std::nextafter(pul, 0.0));
+        hodnoty.push_back(std::nextafter(pul, 1e300));
+    }
+    for (double v : hodnoty) {
+        for (int d : {0, 1, 3}) {
+            std::string a, b;
+            PridejFixed(a, v, d);
+            platform::AppendFixed(b, v, d);
+            ASSERT_EQ(a, b) << v << " " << d;
+        }
+    }
 }
 
 }  // namespace

@@ -82,7 +82,16 @@ inline std::vector<std::string> Listing(const std::vector<TDraha>& Lines, const 
                                         core::TGKodZdroj zdroj = {{"G28"}, {"M30"}, "PLA", "/data/part.stl"})
 {
     core::TGKodVysledek v = core::GenerujGKod(Lines, P, zdroj);
-    return v.Radky;
+    return v.Radky();
+}
+
+// The lines a writer appended to its buffer, each ended by a line break.
+inline std::vector<std::string> Radky(const std::string& buf)
+{
+    if (buf.empty()) return {};
+    std::vector<std::string> r = core::RozdelRadky(buf);
+    r.pop_back();
+    return r;
 }
 
 inline bool Obsahuje(const std::string& s, const std::string& co) { return s.find(co) != std::string::npos; }

@@ -48,13 +48,14 @@ protected:
     // The arc step at node o of u with the head standing at node o.
     int Oblouk(const std::vector<TBod3f>& u, int o = 0)
     {
-        out.clear();
-        w = std::make_unique<TGKodZapis>(P, out);
+        buf.clear();
+        w = std::make_unique<TGKodZapis>(P, buf);
         w->X = u[o].X;
         w->Y = u[o].Y;
         w->Z = u[o].Z;
         const int e = ZapisOblouk(*w, u, o);
         EXPECT_EQ(math::MatChyba, 0);
+        out = Radky(buf);
         return e;
     }
 
@@ -73,6 +74,7 @@ protected:
     }
 
     TTiskPar P;
+    std::string buf;
     std::vector<std::string> out;
     std::unique_ptr<TGKodZapis> w;
 };

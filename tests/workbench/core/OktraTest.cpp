@@ -31,7 +31,7 @@ TEST(Oktra, WholeListing)
     std::vector<std::string> info;
     TGKodVysledek v = GenerujOktra(Cesta(), P, "/x/part.stl", [&](const std::string& s) { info.push_back(s); });
     ASSERT_EQ(v.Stav, TGKodVysledek::Hotovo);
-    EXPECT_EQ(v.Radky, (std::vector<std::string>{
+    EXPECT_EQ(v.Radky(), (std::vector<std::string>{
                            "( Program part.stl)",
                            "( Delka drahy pojezdu hlavy:         35 [mm] )",
                            "( Predpokladana doba tisku:       00:00 [hod:min] )",
@@ -62,7 +62,7 @@ TEST(Oktra, ExtruderTextsInBothModesAndEmpty)
     P.KoefMat = std::numeric_limits<double>::infinity();  // not used here
     P.Ezap = "";
     P.Evyp = "";
-    std::vector<std::string> l = GenerujOktra(Cesta(), P, "part.stl").Radky;
+    std::vector<std::string> l = GenerujOktra(Cesta(), P, "part.stl").Radky();
     ASSERT_EQ(l.size(), 19u);
     for (int i : {10, 13, 15, 17}) EXPECT_EQ(l[i], "") << i;
     for (const std::string& s : l) {
@@ -72,21 +72,21 @@ TEST(Oktra, ExtruderTextsInBothModesAndEmpty)
 
 TEST(Oktra, MoveWriter)
 {
-    std::vector<std::string> out;
+    std::string buf;
     TTiskPar P = ZakladniPar();
-    TOktraZapis w(P, out);
+    TOktraZapis w(P, buf);
     w.cz = 0.2;
 
     // Within eps on every axis: nothing, but the XY distance counts.
     w.ZapisPohyb(1, 5e-8, 0, 0.2);
-    EXPECT_TRUE(out.empty());
+    EXPECT_TRUE(buf.empty());
     EXPECT_DOUBLE_EQ(w.DelkaXY, 5e-8);
 
     // X moved by no more than eps: it keeps its old value, the line shows the given one.
     w.ZapisPohyb(1, 5e-8, 1, 0.2);
     EXPECT_EQ(w.cx, 0);
     EXPECT_EQ(w.cy, 1);
-    EXPECT_EQ(out, (std::vector<std::string>{"M40", "G01 X0.000    Y1.000    Z0.200    ( T:0.0 [s], Dxy:1.000 [mm] )"}));
+    EXPECT_EQ(Radky(buf), (std::vector<std::string>{"M40", "G01 X0.000    Y1.000    Z0.200    ( T:0.0 [s], Dxy:1.000 [mm] )"}));
     const double predtim = w.DelkaXY;
     w.ZapisPohyb(1, 1.5e-7, 1, 0.2);  // measured from the old X
     EXPECT_NEAR(w.DelkaXY - predtim, 1.5e-7, 1e-15);
@@ -94,31 +94,31 @@ TEST(Oktra, MoveWriter)
 
     // Z alone: no extruder switch, timed at PosuvZ, counted as Z length.
     w.Extruder = false;
-    out.clear();
+    buf.clear();
     w.Cas = 0;
     w.ZapisPohyb(1, 1.5e-7, 1, 0.8);
-    EXPECT_EQ(out, std::vector<std::string>{"G01 X0.000    Y1.000    Z0.800    ( T:0.1 [s], Dxy:0.000 [mm] )"});
+    EXPECT_EQ(Radky(buf), std::vector<std::string>{"G01 X0.000    Y1.000    Z0.800    ( T:0.1 [s], Dxy:0.000 [mm] )"});
     EXPECT_FALSE(w.Extruder);
     EXPECT_NEAR(w.Cas, 0.06, 1e-12);
     EXPECT_NEAR(w.DelkaZ, 0.6, 1e-12);
 
     // XY and Z together: Dxy and the time use the 3-D length, the sums only XY.
-    out.clear();
+    buf.clear();
     w.cx = 0;
     w.cy = 0;
     w.cz = 0;
     w.Cas = 0;
     w.DelkaXY = 0;
     w.ZapisPohyb(1, 3, 4, 12);
-    EXPECT_EQ(out, (std::vector<std::string>{"M40", "G01 X3.000    Y4.000    Z12.000   ( T:0.5 [s], Dxy:13.000 [mm] )"}));
+    EXPECT_EQ(Radky(buf), (std::vector<std::string>{"M40", "G01 X3.000    Y4.000    Z12.000   ( T:0.5 [s], Dxy:13.000 [mm] )"}));
     EXPECT_DOUBLE_EQ(w.DelkaXY, 5);
     EXPECT_NEAR(w.DelkaZ, 0.6, 1e-12);
     EXPECT_NEAR(w.Cas, 13.0 / 1500 * 60, 1e-12);
 
     // A long number takes its full width.
-    out.clear();
+    buf.clear();
     w.ZapisPohyb(0, -12345.6789, 4, 12);
-    EXPECT_EQ(out.back(), "G00 X-12345.679 Y4.000    Z12.000   ( T:247.5 [s], Dxy:12348.679 [mm] )");
+    EXPECT_EQ(Radky(buf).back(), "G00 X-12345.679 Y4.000    Z12.000   ( T:247.5 [s], Dxy:12348.679 [mm] )");
 }
 
 TEST(Oktra, StatisticsLines)
@@ -142,7 +142,7 @@ TEST(Oktra, LayersWithAGapAndTheirFeeds)
         Draha(0, 4, 0.8, {{20, 0, 0.4f}, {20, 0, 0.8f}, {0, 0, 0.8f}}),
         Draha(1, 4, 0.8, {{0, 0, 0.8f}, {5, 0, 0.8f}}),
     };
-    std::vector<std::string> l = GenerujOktra(Lines, P, "a.stl").Radky;
+    std::vector<std::string> l = GenerujOktra(Lines, P, "a.stl").Radky();
     std::vector<std::string> vrstvy;
     std::vector<double> casy;
     for (const std::string& s : l) {
@@ -166,7 +166,7 @@ TEST(Oktra, TinyLayerFeedAndRefusals)
     TGKodVysledek v = GenerujOktra(Lines, P, "a.stl");
     ASSERT_EQ(v.Stav, TGKodVysledek::Hotovo);
     // 0.03 mm in 20 s would be 0 mm/min: written at 1 mm/min.
-    EXPECT_EQ(v.Radky[11], "G01 X0.030    Y0.000    Z0.200    ( T:1.8 [s], Dxy:0.030 [mm] )");
+    EXPECT_EQ(v.Radky()[11], "G01 X0.030    Y0.000    Z0.200    ( T:1.8 [s], Dxy:0.030 [mm] )");
 
     for (auto zmena : {+[](TTiskPar& p) { p.PosuvXY = 0; }, +[](TTiskPar& p) { p.PosuvZ = 0; },
                        +[](TTiskPar& p) { p.RychlXY = 0; }}) {
@@ -176,7 +176,7 @@ TEST(Oktra, TinyLayerFeedAndRefusals)
         EXPECT_EQ(r.Stav, TGKodVysledek::Odmitnuto);
         EXPECT_EQ(r.Chyba, KontrolaPosuvu(Q));
         EXPECT_FALSE(r.Chyba.empty());
-        EXPECT_TRUE(r.Radky.empty());
+        EXPECT_TRUE(r.Radky().empty());
     }
     EXPECT_EQ(GenerujOktra({}, P, "a.stl").Stav, TGKodVysledek::BezDrah);
 }
