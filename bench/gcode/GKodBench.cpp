@@ -1,8 +1,11 @@
 // Both G-code dialects on the head paths of a finely meshed sphere: 250
 // layers of 0.2 mm, each two concentric circles of 2000 nodes, with lifted
-// travels between them (about a million nodes in all).
+// travels between them (about a million nodes in all); and on the head paths
+// the slicing core makes of a sphere of a million triangles.
+#include "workbench/core/Drahy.h"
 #include "workbench/core/GKod.h"
 #include "workbench/core/Oktra.h"
+#include "workbench/core/RezGeneratory.h"
 
 #include <benchmark/benchmark.h>
 
@@ -58,10 +61,35 @@ std::vector<TDraha> Koule()
     return Lines;
 }
 
+struct TTicho : TRezyUdalosti {
+    void OnPass(double) override {}
+    void OnChyba(const std::string&) override {}
+};
+
+std::vector<TDraha> RezanaKoule()
+{
+    const int rovnobezky = 500;  // 4 * 500^2 = a million triangles
+    const std::vector<TRezTeleso> m{generatory::Koule(100, 100, 25, 25, rovnobezky, 2 * rovnobezky)};
+    TRezPar p;
+    p.TlVrstvy = 0.2;
+    p.TolSTL = 0.01;
+    p.TolNC = 0.01;
+    p.Optimal = 1;
+    p.ZdvihZ = 0.5;
+    p.KratkyXY = 1;
+    TTicho t;
+    std::vector<TDraha> L;
+    VypoctiDrahy(m, p, t, L);
+    return L;
+}
+
+bool rezana = false;
+
 const std::vector<TDraha>& Drahy()
 {
-    static const std::vector<TDraha> Lines = Koule();
-    return Lines;
+    static const std::vector<TDraha> kruhy = Koule();
+    static const std::vector<TDraha> rezy = RezanaKoule();
+    return rezana ? rezy : kruhy;
 }
 
 TTiskPar Parametry(bool osaE, bool oblouky)
@@ -92,13 +120,15 @@ TTiskPar Parametry(bool osaE, bool oblouky)
 
 size_t Uzlu()
 {
+    // Counted per data set.
     size_t n = 0;
     for (const TDraha& d : Drahy()) n += d.Uzly.size();
     return n;
 }
 
-void Spust(benchmark::State& state, bool oktra, bool osaE, bool oblouky)
+void Spust(benchmark::State& state, bool oktra, bool osaE, bool oblouky, bool rez = false)
 {
+    rezana = rez;
     const std::vector<TDraha>& Lines = Drahy();
     const TTiskPar P = Parametry(osaE, oblouky);
     const TGKodZdroj zdroj{{"G28", "#M104 S200"}, {"M30"}, "PLA", "koule.stl"};
@@ -117,6 +147,9 @@ void BM_GKodMfunkce(benchmark::State& s) { Spust(s, false, false, false); }
 void BM_GKodOsaE(benchmark::State& s) { Spust(s, false, true, false); }
 void BM_GKodOsaEOblouky(benchmark::State& s) { Spust(s, false, true, true); }
 void BM_Oktra(benchmark::State& s) { Spust(s, true, false, false); }
+void BM_RezGKodOsaE(benchmark::State& s) { Spust(s, false, true, false, true); }
+void BM_RezGKodOsaEOblouky(benchmark::State& s) { Spust(s, false, true, true, true); }
+void BM_RezOktra(benchmark::State& s) { Spust(s, true, false, false, true); }
 
 }  // namespace
 
@@ -124,3 +157,6 @@ BENCHMARK(BM_GKodMfunkce)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GKodOsaE)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GKodOsaEOblouky)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Oktra)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RezGKodOsaE)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RezGKodOsaEOblouky)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RezOktra)->Unit(benchmark::kMillisecond);
