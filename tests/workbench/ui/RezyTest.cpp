@@ -77,6 +77,10 @@ TEST_F(RezyTest, ModelBecomesLinesUnderTheModelGroup)
     EXPECT_TRUE(form->InfoPanel->text().isEmpty());
     EXPECT_TRUE(form->P_Ikony->isEnabled());
     EXPECT_EQ(dialogs->BusyDepth, 0);
+    if (qEnvironmentVariableIsSet("MORVELAN_SCREENSHOT")) {
+        QTest::qWait(300);
+        form->grab().save(QStringLiteral("/tmp/morvelan_slice.png"));
+    }
 
     // Slicing again replaces the list instead of adding to it.
     const size_t n = form->Lines.size();
