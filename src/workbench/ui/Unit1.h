@@ -4,12 +4,14 @@
 #include "platform/Dialogs.h"
 #include "workbench/core/Nastaveni.h"
 #include "workbench/core/Drahy.h"
+#include "workbench/core/GKod.h"
 #include "workbench/core/TiskPar.h"
 
 #include <QIcon>
 #include <QList>
 #include <QMainWindow>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -135,6 +137,11 @@ public:
     // nothing may change the models, parameters or paths meanwhile.
     bool Rezani() const { return rezani_; }
 
+    // G-code for the printer and for the simulation program.
+    void TB_NCkod1Click();
+    void TB_NC_OktraClick();
+    void NulujSimulaci();
+
     // Models, projects and simulation. Virtual so that tests can watch the
     // command line's dispatch.
     virtual void NactiSTL(const std::string& Soubor);
@@ -235,6 +242,10 @@ private:
     void PripojModely();
     void PridejCary(size_t Od);
     void ZamkniPriRezu(bool Zamknout);
+    // The G-code commands' common frame: caption, refusal, hourglass, the
+    // listing in one assignment, the simulation buttons.
+    void ZapisGKod(const char* Caption, const std::function<core::TGKodVysledek(core::TInfoVrstvy)>& Generuj,
+                   const std::function<std::string(const core::TTiskPar&)>& Kontrola);
     void ResizeListingPane(int height);
     void DragListingPane(int globalY);
     void EndListingDrag() { dragging_ = false; }

@@ -408,6 +408,8 @@ void TForm1::BuildCommandStrip()
     TB_Info = button(ToolBar2, "TB_Info", icInfo, "Informace o programu");
 
     connect(TB_STLrezy, &QToolButton::clicked, this, [this] { TB_RezyClick(); });
+    connect(TB_NCkod, &QToolButton::clicked, this, [this] { TB_NCkod1Click(); });
+    connect(TB_NC_Oktra, &QToolButton::clicked, this, [this] { TB_NC_OktraClick(); });
     connect(TB_ZoomVse, &QToolButton::clicked, this, [this] { TB_ZoomVseClick(); });
     connect(TB_PohlXY, &QToolButton::clicked, this, [this] { TB_PohlXYClick(); });
     connect(TB_PohlXZ, &QToolButton::clicked, this, [this] { TB_PohlXZClick(); });

@@ -39,7 +39,7 @@ void TForm1::PripojModely()
     Modely->Prekresli = [this] { ObnovPohled(); };
     Modely->NactiProjekt = [this](const std::string& s) { NactiProjekt(s); };
     Modely->UvolniDrahy = [this] { UvolniDrahy(); };
-    Modely->NulujSimulaci = [this] { PripravSimulaci(); };
+    Modely->NulujSimulaci = [this] { NulujSimulaci(); };
 }
 
 void TForm1::UvolniDrahy()

@@ -1,6 +1,7 @@
 #include "scene/SceneObjects.h"
 #include "controls/RealEdit.h"
 #include "workbench/ui/FormState.h"
+#include "workbench/ui/Listing.h"
 #include "workbench/ui/Modely.h"
 #include "workbench/ui/Parametry.h"
 #include "workbench/ui/Startup.h"
@@ -138,6 +139,74 @@ TEST_F(RezyTest, ClosingWhileSlicingStopsItAndCloses)
     EXPECT_EQ(passes, 3);
     EXPECT_FALSE(form->isVisible());
     EXPECT_FALSE(form->Rezani());
+}
+
+}  // namespace
+
+namespace {
+
+class GKodWindowTest : public RezyTest {
+protected:
+    void SetUp() override
+    {
+        RezyTest::SetUp();
+        form->OpenDialog.FileName = kCube;
+        form->NactiSTL(kCube);
+        Slice();
+        ASSERT_FALSE(form->Lines.empty());
+        dialogs->Clear();
+    }
+    QStringList Listing() { return form->M_Gkod->Text().split(QLatin1Char('\n')); }
+};
+
+TEST_F(GKodWindowTest, PrinterProgramFillsTheListing)
+{
+    form->TB_NCkod->click();
+    EXPECT_TRUE(dialogs->Messages.empty());
+    EXPECT_EQ(form->L_NCkod->text(), QStringLiteral("G-kód pro řízení 3D tiskárny:"));
+    const QStringList lines = Listing();
+    ASSERT_GT(lines.size(), 10);
+    EXPECT_TRUE(lines[0].endsWith(QStringLiteral("Program cube.stl"))) << lines[0].toStdString();
+    EXPECT_TRUE(lines.filter(QStringLiteral("vrstva 4, Z = 10.000")).size() == 1);
+    EXPECT_TRUE(form->TB_Sim->isEnabled());
+    EXPECT_TRUE(form->TB_SimBlok->isEnabled());
+    EXPECT_TRUE(form->InfoPanel->text().isEmpty());
+    EXPECT_EQ(dialogs->BusyDepth, 0);
+}
+
+TEST_F(GKodWindowTest, SimulationDialectFillsTheListing)
+{
+    form->TB_NC_Oktra->click();
+    EXPECT_EQ(form->L_NCkod->text(), QStringLiteral("G-kód pro simulaci 3D tisku v programu OKTRA:"));
+    const QStringList lines = Listing();
+    ASSERT_GT(lines.size(), 10);
+    EXPECT_EQ(lines[0], QStringLiteral("( Program cube.stl)"));
+    EXPECT_TRUE(lines.filter(QStringLiteral("G01 X")).size() > 4);
+}
+
+TEST_F(GKodWindowTest, BadFeedIsRefusedAndTheListingStays)
+{
+    form->TB_NCkod->click();
+    const QString before = form->M_Gkod->Text();
+    Par("E_PosuvXY", "0");
+    for (QToolButton* b : {form->TB_NCkod, form->TB_NC_Oktra}) {
+        dialogs->Clear();
+        b->click();
+        ASSERT_EQ(dialogs->Texts(), std::vector<std::string>{"Posuv XY musí být větší než nula."});
+        EXPECT_EQ(form->M_Gkod->Text(), before);
+    }
+}
+
+TEST_F(GKodWindowTest, WithoutHeadPathsOnlyTheCaptionChanges)
+{
+    form->TB_NC_Oktra->click();
+    const QString before = form->M_Gkod->Text();
+    form->Modely->MeshList[0]->Stavet = false;
+    Slice();
+    ASSERT_TRUE(form->Lines.empty());
+    form->TB_NCkod->click();
+    EXPECT_EQ(form->L_NCkod->text(), QStringLiteral("G-kód pro řízení 3D tiskárny:"));
+    EXPECT_EQ(form->M_Gkod->Text(), before);
 }
 
 }  // namespace
