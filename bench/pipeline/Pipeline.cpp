@@ -1,0 +1,88 @@
+// morvelan-pipeline --profile FILE.ini --section NAME [--dialect printer|oktra] [-o OUT] MODEL.stl...
+//
+// Runs the window's steps without a window: loads the profile section as the
+// profile box does, the models as the command line does, slices them and
+// writes the chosen G-code dialect. The listing's lines go to OUT (or the
+// standard output), each ended by a line feed; what the window would show in
+// a message box goes to the standard error. Exit status 0 on success, 1 when
+// a step refused or failed, 2 on bad arguments.
+#include "math/Math.h"
+#include "stl/FileSTL.h"
+#include "workbench/core/Davka.h"
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <string>
+
+namespace {
+
+int Usage(const char* why)
+{
+    std::cerr << "morvelan-pipeline: " << why << "\n"
+              << "usage: morvelan-pipeline --profile FILE.ini --section NAME [--dialect printer|oktra] [-o OUT] "
+                 "MODEL.stl...\n";
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    core::TDavka d;
+    std::string out;
+    bool haveProfile = false, haveSection = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto value = [&](std::string& into) {
+            if (i + 1 >= argc) return false;
+            into = argv[++i];
+            return true;
+        };
+        if (a == "--profile") {
+            if (!value(d.Nastaveni)) return Usage("--profile needs a file");
+            haveProfile = true;
+        } else if (a == "--section") {
+            if (!value(d.Profil)) return Usage("--section needs a name");
+            haveSection = true;
+        } else if (a == "--dialect") {
+            std::string v;
+            if (!value(v) || (v != "printer" && v != "oktra")) return Usage("--dialect is printer or oktra");
+            d.Oktra = v == "oktra";
+        } else if (a == "-o") {
+            if (!value(out)) return Usage("-o needs a file");
+        } else if (a == "--") {
+            for (++i; i < argc; ++i) d.Modely.emplace_back(argv[i]);
+        } else if (a.size() > 1 && a[0] == '-') {
+            return Usage(("unknown option " + a).c_str());
+        } else {
+            d.Modely.push_back(a);
+        }
+    }
+    if (!haveProfile || !haveSection) return Usage("--profile and --section are required");
+    if (d.Modely.empty()) return Usage("no model given");
+
+    // The unit initialisation of the program.
+    stl::RegisterSTLFormat();
+    math::MatChyba = 0;
+
+    const core::TDavkaVysledek r = core::ZpracujDavku(d);
+    for (const std::string& m : r.Zpravy) std::cerr << m << "\n";
+    if (!r.Text.empty()) {
+        if (out.empty()) {
+            std::cout << r.Text << "\n";
+            std::cout.flush();
+            if (!std::cout) return 1;
+        } else {
+            std::ofstream f(out, std::ios::binary | std::ios::trunc);
+            f << r.Text << "\n";
+            f.close();
+            if (!f) {
+                std::cerr << "morvelan-pipeline: cannot write " << out << "\n";
+                return 1;
+            }
+        }
+    }
+    return r.Uspech ? 0 : 1;
+}

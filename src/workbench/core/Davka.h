@@ -1,0 +1,30 @@
+// The window's road from a profile and STL files to a G-code listing, without
+// the window: for benchmarks and for checking results by hand. Each step is
+// the one the window takes, so the listing is the one the window would show.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace core {
+
+struct TDavka {
+    std::string Nastaveni;           // settings file holding the profile
+    std::string Profil;              // its section, as chosen in the profile box
+    bool Oktra = false;              // the simulation program's dialect
+    std::vector<std::string> Modely; // as named on the command line, in order
+};
+
+struct TDavkaVysledek {
+    bool Uspech = false;                 // false when a step refused or failed
+    std::vector<std::string> Zpravy;     // the texts the window would show
+    std::string Text;                    // the listing, lines joined by "\n"
+};
+
+// Loads the profile into the parameter controls' values (the boxes' filters
+// included) as the profile box does, loads the models one after another as
+// the command line does (each added to the selection and placed from the
+// placement boxes), slices them and writes the chosen dialect.
+TDavkaVysledek ZpracujDavku(const TDavka& D);
+
+}  // namespace core

@@ -1,0 +1,112 @@
+// The headless pipeline must give exactly the listing the window gives.
+#include "workbench/core/Davka.h"
+#include "workbench/ui/FormState.h"
+#include "workbench/ui/Listing.h"
+#include "workbench/ui/Modely.h"
+#include "workbench/ui/Startup.h"
+#include "workbench/ui/Unit1.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kFix = MORVELAN_FIXTURES;
+
+std::string ReadAll(const std::string& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+struct Case {
+    const char* name;
+    std::vector<std::string> models;
+    bool oktra;
+};
+
+class DavkaTest : public ::testing::TestWithParam<Case> {};
+
+TEST_P(DavkaTest, PipelineGivesTheWindowsListing)
+{
+    const Case& c = GetParam();
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const fs::path cfgDir = fs::path(tmp.path().toStdString()) / "config" / "Morvelan";
+    fs::create_directories(cfgDir);
+    const std::string settings = (cfgDir / "Param.cfg").string();
+    {
+        std::ofstream f(settings, std::ios::binary);
+        f << "[nast_prg]\nAppData=1\n[vychoziprofil]\nProfil=PLA\n" << ReadAll(kFix + "/profiles/PLA.ini");
+    }
+    qputenv("XDG_CONFIG_HOME", (tmp.path() + "/config").toUtf8());
+    ui::InitializeUnits();
+    ui::ZakazZmen = true;
+
+    QStringList args;
+    for (const std::string& m : c.models) args << QString::fromStdString(m);
+    auto d = std::make_unique<platform::TRecordingDialogs>();
+    platform::TRecordingDialogs* dialogs = d.get();
+    auto form = std::make_unique<ui::TForm1>(args, std::move(d), tmp.path().toStdString() + "/");
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    ASSERT_EQ(form->Modely->MeshList.size(), c.models.size());
+    form->TB_STLrezy->click();
+    (c.oktra ? form->TB_NC_Oktra : form->TB_NCkod)->click();
+    ASSERT_TRUE(dialogs->Messages.empty());
+    const std::string window = form->M_Gkod->Text().toStdString();
+    ASSERT_FALSE(window.empty());
+
+    core::TDavka job;
+    job.Nastaveni = settings;
+    job.Profil = "PLA";
+    job.Oktra = c.oktra;
+    job.Modely = c.models;
+    const core::TDavkaVysledek r = core::ZpracujDavku(job);
+    EXPECT_TRUE(r.Uspech);
+    EXPECT_TRUE(r.Zpravy.empty());
+    EXPECT_EQ(r.Text, window);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Models, DavkaTest,
+    ::testing::Values(Case{"donut", {kFix + "/stl/stl_binary_HalfDonut.stl"}, false},
+                      Case{"donut_oktra", {kFix + "/stl/stl_binary_HalfDonut.stl"}, true},
+                      Case{"three", {kFix + "/models/cube_z5.stl", kFix + "/stl/stl_ascii_Moon_Chinese.stl",
+                                     kFix + "/models/START_cube.stl"},
+                           false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Davka, RefusalsAreReported)
+{
+    ui::InitializeUnits();
+    core::TDavka job;
+    job.Nastaveni = "/nonexistent/Param.cfg";
+    job.Profil = "PLA";
+    job.Modely = {kFix + "/models/cube.stl"};
+    core::TDavkaVysledek r = core::ZpracujDavku(job);
+    EXPECT_FALSE(r.Uspech);
+    ASSERT_EQ(r.Zpravy.size(), 1u);
+    EXPECT_EQ(r.Zpravy[0], "Soubor s parametry tisku 'Param.cfg' nebyl nalezen!");
+
+    job.Nastaveni = kFix + "/profiles/PLA.ini";
+    job.Modely = {kFix + "/models/broken.stl", kFix + "/models/missing.stl", kFix + "/models/cube.stl"};
+    r = core::ZpracujDavku(job);
+    EXPECT_FALSE(r.Uspech);
+    EXPECT_EQ(r.Zpravy, (std::vector<std::string>{"Soubor má nestandardní formát!",
+                                                   "Soubor '" + kFix + "/models/missing.stl' nenalezen!"}));
+    EXPECT_FALSE(r.Text.empty()) << "the models that loaded are still sliced";
+}
+
+}  // namespace
