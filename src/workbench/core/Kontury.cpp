@@ -32,6 +32,15 @@ TNalez NajdiNejblizsi(const TDataRezu& R, double& vzdalenost, double X, double Y
     return n;
 }
 
+void UzavriKonturu(TDataRezu& vystup, size_t c)
+{
+    TBodXYarray& cil = vystup[c].Body;
+    cil.back() = cil.front();
+    vystup[c].Priznak = 1;
+    if (PlochaPolygonu(cil) < 0) OtocPolyline(cil);
+    if (c > 0) PosunZacatek(cil, vystup[c - 1].Body.back().X, vystup[c - 1].Body.back().Y);
+}
+
 void SpojUsecky(TDataRezu& R, double X, double Y, double TolSTL)
 {
     OverTolSTL(TolSTL);
@@ -62,10 +71,7 @@ void SpojUsecky(TDataRezu& R, double X, double Y, double TolSTL)
         if (d < Tol) continue;
 
         if (Vzdalenost(cil.front(), cil.back()) < Tol) {
-            cil.back() = cil.front();
-            vystup[c].Priznak = 1;
-            if (PlochaPolygonu(cil) < 0) OtocPolyline(cil);
-            if (c > 0) PosunZacatek(cil, vystup[c - 1].Body.back().X, vystup[c - 1].Body.back().Y);
+            UzavriKonturu(vystup, c);
             continue;
         }
 

@@ -29,6 +29,10 @@ inline constexpr double NenalezenaVzdalenost = 9223372036854775808.0;  // 2^63
 TNalez NajdiNejblizsi(const TDataRezu& R, double& vzdalenost, double X, double Y);
 void SpojUsecky(TDataRezu& R, double X, double Y, double TolSTL);
 void OtocPolyline(TBodXYarray& body);
+// Closes contour c of a chaining's output (its last point becomes its first),
+// turns it counter-clockwise and moves its start next to where contour c - 1
+// ends; both chaining engines finish a closed contour this way.
+void UzavriKonturu(TDataRezu& vystup, size_t c);
 double PlochaPolygonu(const TBodXYarray& body);
 void PosunZacatek(TBodXYarray& body, double X, double Y);
 void NavazPolygon(TBodXYarray& uzavreny, TBodXYarray& otevreny, double X, double Y);

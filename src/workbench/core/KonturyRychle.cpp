@@ -291,10 +291,7 @@ void TRychleKontury::Spoj(Zdroj& zdroj, double X, double Y, double Tol, TDataRez
         if (d < Tol) continue;
 
         if (Vzdalenost(cil.front(), cil.back()) < Tol) {
-            cil.back() = cil.front();
-            vystup[c].Priznak = 1;
-            if (PlochaPolygonu(cil) < 0) OtocPolyline(cil);
-            if (c > 0) PosunZacatek(cil, vystup[c - 1].Body.back().X, vystup[c - 1].Body.back().Y);
+            UzavriKonturu(vystup, c);
             continue;
         }
 
