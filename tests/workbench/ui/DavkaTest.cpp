@@ -4,6 +4,7 @@
 #include "workbench/ui/Listing.h"
 #include "workbench/ui/Modely.h"
 #include "workbench/ui/Startup.h"
+#include "support/TestWindow.h"
 #include "workbench/ui/Unit1.h"
 
 #include <QApplication>
@@ -17,8 +18,6 @@
 #include <sstream>
 
 namespace {
-
-namespace fs = std::filesystem;
 
 const std::string kFix = MORVELAN_FIXTURES;
 
@@ -41,26 +40,19 @@ class DavkaTest : public ::testing::TestWithParam<Case> {};
 TEST_P(DavkaTest, PipelineGivesTheWindowsListing)
 {
     const Case& c = GetParam();
-    QTemporaryDir tmp;
-    ASSERT_TRUE(tmp.isValid());
-    const fs::path cfgDir = fs::path(tmp.path().toStdString()) / "config" / "Morvelan";
-    fs::create_directories(cfgDir);
-    const std::string settings = (cfgDir / "Param.cfg").string();
+    TTestWindow win;
+    ASSERT_TRUE(win.tmp.isValid());
+    const std::string settings = win.SettingsFile();
+    std::filesystem::create_directories(std::filesystem::path(settings).parent_path());
     {
         std::ofstream f(settings, std::ios::binary);
         f << "[nast_prg]\nAppData=1\n[vychoziprofil]\nProfil=PLA\n" << ReadAll(kFix + "/profiles/PLA.ini");
     }
-    qputenv("XDG_CONFIG_HOME", (tmp.path() + "/config").toUtf8());
-    ui::InitializeUnits();
-    ui::ZakazZmen = true;
-
     QStringList args;
     for (const std::string& m : c.models) args << QString::fromStdString(m);
-    auto d = std::make_unique<platform::TRecordingDialogs>();
-    platform::TRecordingDialogs* dialogs = d.get();
-    auto form = std::make_unique<ui::TForm1>(args, std::move(d), tmp.path().toStdString() + "/");
-    form->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    ASSERT_TRUE(win.Open(args));
+    ui::TForm1* form = win.form.get();
+    platform::TRecordingDialogs* dialogs = win.dialogs;
     ASSERT_EQ(form->Modely->MeshList.size(), c.models.size());
     form->TB_STLrezy->click();
     (c.oktra ? form->TB_NC_Oktra : form->TB_NCkod)->click();

@@ -5,6 +5,7 @@
 #include "controls/RealEdit.h"
 #include "workbench/ui/FormState.h"
 #include "workbench/ui/Startup.h"
+#include "support/TestWindow.h"
 #include "workbench/ui/Unit1.h"
 
 #include <QApplication>
@@ -39,19 +40,10 @@ class ModelyUiTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(tmp.isValid());
-        fs::create_directories(fs::path(tmp.path().toStdString()) / "config");
-        qputenv("XDG_CONFIG_HOME", (tmp.path() + "/config").toUtf8());
-        ui::InitializeUnits();
-        ui::ZakazZmen = true;
-        auto d = std::make_unique<platform::TRecordingDialogs>();
-        dialogs = d.get();
-        form = std::make_unique<ui::TForm1>(QStringList{}, std::move(d), tmp.path().toStdString() + "/");
-        form->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-        form->activateWindow();
-        QApplication::setActiveWindow(form.get());
-        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        ASSERT_TRUE(win.tmp.isValid());
+        ASSERT_TRUE(win.Open());
+        dialogs = win.dialogs;
+        form = std::move(win.form);
 
         modelCube = form->ModelCube;
         objects = modelCube->Count();
@@ -135,7 +127,8 @@ protected:
         return r;
     }
 
-    QTemporaryDir tmp;
+    TTestWindow win;
+    QTemporaryDir& tmp = win.tmp;
     std::unique_ptr<ui::TForm1> form;
     platform::TRecordingDialogs* dialogs = nullptr;
     ui::TModely* modely = nullptr;

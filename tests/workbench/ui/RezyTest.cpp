@@ -5,6 +5,7 @@
 #include "workbench/ui/Modely.h"
 #include "workbench/ui/Parametry.h"
 #include "workbench/ui/Startup.h"
+#include "support/TestWindow.h"
 #include "workbench/ui/Unit1.h"
 
 #include <QApplication>
@@ -26,17 +27,10 @@ class RezyTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(tmp.isValid());
-        std::filesystem::create_directories(tmp.path().toStdString() + "/config");
-        qputenv("XDG_CONFIG_HOME", (tmp.path() + "/config").toUtf8());
-        ui::InitializeUnits();
-        ui::ZakazZmen = true;
-        auto d = std::make_unique<platform::TRecordingDialogs>();
-        dialogs = d.get();
-        form = std::make_unique<ui::TForm1>(QStringList{}, std::move(d), tmp.path().toStdString() + "/");
-        form->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-        QApplication::setActiveWindow(form.get());
+        ASSERT_TRUE(win.tmp.isValid());
+        ASSERT_TRUE(win.Open());
+        dialogs = win.dialogs;
+        form = std::move(win.form);
         Par("E_Tloustka", "2.5");
         Par("E_TolSTL", "0.04");
         Par("E_ZdvihZ", "1");
@@ -45,7 +39,7 @@ protected:
     void Par(const char* name, const char* text) { form->Par->Edit(name)->setText(QString::fromLatin1(text)); }
     void Slice() { form->TB_STLrezy->click(); }
 
-    QTemporaryDir tmp;
+    TTestWindow win;
     platform::TRecordingDialogs* dialogs = nullptr;
     std::unique_ptr<ui::TForm1> form;
 };
