@@ -136,20 +136,35 @@ struct TSceneViewer::TRenderer {
         }
         const int n = src->Count() / 3 * 3;
         // Facet normals from the winding: stored normals of files are often
-        // missing or wrong, and both sides are lit anyway.
-        std::vector<float> data(std::size_t(n) * 6);
+        // missing or wrong, and both sides are lit anyway. Written straight
+        // into the buffer when it can be mapped, to spare a copy of it.
         const TVector3f* v = src->Data();
-        for (int i = 0; i < n; i += 3) {
-            const TVector3f nrm = VectorNormalize(VectorCrossProduct(v[i + 1] - v[i], v[i + 2] - v[i]));
-            for (int k = 0; k < 3; ++k) {
-                float* d = &data[std::size_t(i + k) * 6];
-                d[0] = v[i + k].X; d[1] = v[i + k].Y; d[2] = v[i + k].Z;
-                d[3] = nrm.X; d[4] = nrm.Y; d[5] = nrm.Z;
+        auto fill = [&](float* data) {
+            for (int i = 0; i < n; i += 3) {
+                const TVector3f nrm = VectorNormalize(VectorCrossProduct(v[i + 1] - v[i], v[i + 2] - v[i]));
+                for (int k = 0; k < 3; ++k) {
+                    float* d = data + std::size_t(i + k) * 6;
+                    d[0] = v[i + k].X; d[1] = v[i + k].Y; d[2] = v[i + k].Z;
+                    d[3] = nrm.X; d[4] = nrm.Y; d[5] = nrm.Z;
+                }
             }
-        }
+        };
+        const GLsizeiptr bytes = GLsizeiptr(std::size_t(n) * 6 * sizeof(float));
         if (!b.Vbo) Gl->glGenBuffers(1, &b.Vbo);
         Gl->glBindBuffer(GL_ARRAY_BUFFER, b.Vbo);
-        Gl->glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(data.size() * sizeof(float)), data.data(), GL_STATIC_DRAW);
+        Gl->glBufferData(GL_ARRAY_BUFFER, bytes, nullptr, GL_STATIC_DRAW);
+        bool written = false;
+        if (n > 0) {
+            if (auto* mapped = static_cast<float*>(Gl->glMapBuffer(GL_ARRAY_BUFFER, GL_WRITE_ONLY))) {
+                fill(mapped);
+                written = Gl->glUnmapBuffer(GL_ARRAY_BUFFER) == GL_TRUE;
+            }
+        }
+        if (!written && n > 0) {
+            std::vector<float> data(std::size_t(n) * 6);
+            fill(data.data());
+            Gl->glBufferData(GL_ARRAY_BUFFER, bytes, data.data(), GL_STATIC_DRAW);
+        }
         b.Vertices = n;
         b.Revision = mo.Vertices.Revision();
     }
