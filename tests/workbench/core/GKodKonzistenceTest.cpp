@@ -178,7 +178,7 @@ TEST(GKodKonzistence, SimulationDialect)
     EXPECT_EQ(pohyby, uzly + 1);
     EXPECT_NEAR(suma, Statistika(v.Radky()[1]), 1.0);
     // Cas is the last move's time, in whole minutes.
-    const std::string& doba = v.Radky()[2];
+    const std::string doba = v.Radky()[2];
     const size_t dvojtecka = doba.find(':', doba.find(':') + 1);
     const int h = std::stoi(doba.substr(dvojtecka - 5)), m = std::stoi(doba.substr(dvojtecka + 1));
     EXPECT_EQ(h * 60 + m, std::lround(cas / 60));
