@@ -748,7 +748,7 @@ void TForm1::BuildBottomBars(QWidget* parent)
     auto figure = [&](const QString& caption, int width, const char* name) {
         auto* cell = new QFrame(PanelCisel);
         cell->setFrameShape(QFrame::StyledPanel);
-        cell->setFixedWidth(width);
+        cell->setMinimumWidth(width);  // wider fonts than the original's must not clip the caption
         auto* ch = new QHBoxLayout(cell);
         ch->setContentsMargins(0, 0, 2, 0);
         auto* c = new QLabel(caption, cell);
