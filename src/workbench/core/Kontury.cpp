@@ -221,6 +221,11 @@ void SeradUzavreneOtevrene(TDataRezu& R, double X, double Y)
 void OptimalizujRez(TDataRezu& R, double X, double Y, const TRezPar& par)
 {
     SpojUsecky(R, X, Y, par.TolSTL);
+    ZjednodusASerad(R, X, Y, par);
+}
+
+void ZjednodusASerad(TDataRezu& R, double X, double Y, const TRezPar& par)
+{
     OdstranBody(R, par.TolNC);
     if (par.Optimal == 1) {
         if (!R.empty() && !R[0].Body.empty()) {

@@ -40,6 +40,9 @@ double VzdalenostOdPrimky(double X1, double Y1, double X2, double Y2, double X, 
 void KopirujRez(const TDataRezu& zdroj, TDataRezu& cil);
 // Reads TolSTL, TolNC and Optimal.
 void OptimalizujRez(TDataRezu& R, double X, double Y, const TRezPar& par);
+// What follows the chaining in both engines: point removal, then the
+// ordering mode.
+void ZjednodusASerad(TDataRezu& R, double X, double Y, const TRezPar& par);
 
 // The steps of OptimalizujRez after the chaining, shared with the fast path.
 void OdstranBody(TDataRezu& R, double TolNC);

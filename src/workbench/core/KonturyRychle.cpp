@@ -312,15 +312,7 @@ void TRychleKontury::Optimalizuj(const std::vector<TUsecka>& usecky, double X, d
 {
     TZdrojUsecek zdroj{usecky};
     Spoj(zdroj, X, Y, par.TolSTL, R);
-    OdstranBody(R, par.TolNC);
-    if (par.Optimal == 1) {
-        if (!R.empty() && !R[0].Body.empty()) {
-            const TBodXY s = R[0].Body[0];
-            SpojUsecky(R, s.X, s.Y, par.TolSTL);
-        }
-    } else if (par.Optimal == 2) {
-        SeradUzavreneOtevrene(R, X, Y);
-    }
+    ZjednodusASerad(R, X, Y, par);
 }
 
 void TRychleKontury::SpojUsecky(TDataRezu& R, double X, double Y, double TolSTL)
