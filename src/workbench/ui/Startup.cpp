@@ -1,12 +1,28 @@
 #include "workbench/ui/Startup.h"
 
+#include "math/Math.h"
 #include "stl/FileSTL.h"
+#include "workbench/ui/FormState.h"
+#include "workbench/ui/O_Prog.h"
+#include "workbench/ui/Unit1.h"
+#include "workbench/ui/Unit2.h"
 
 namespace ui {
 
 void InitializeUnits()
 {
     stl::RegisterSTLFormat();
+    math::MatChyba = 0;
+    ZakazZmen = true;
+}
+
+TForm1* CreateForms(QStringList args, std::unique_ptr<platform::TDialogs> dialogs)
+{
+    auto* form1 = new TForm1(std::move(args), std::move(dialogs));
+    form1->setAttribute(Qt::WA_DeleteOnClose);
+    new TForm2(form1);
+    new TForm3(form1);
+    return form1;
 }
 
 }  // namespace ui

@@ -1,9 +1,21 @@
-// What runs before the application object exists: format registrations and
-// the reset of module-wide state.
+// What runs before the application object exists (format registrations, the
+// reset of module-wide state), and the creation of the program's windows.
 #pragma once
+
+#include "platform/Dialogs.h"
+
+#include <QStringList>
+#include <memory>
 
 namespace ui {
 
+class TForm1;
+
 void InitializeUnits();
+
+// The main window first (its FormCreate runs now), then the statistics dialog
+// and the about box, both owned by it. Closing the main window deletes it and
+// the dialogs with it. Without `dialogs` the real Qt dialogs are used.
+TForm1* CreateForms(QStringList args, std::unique_ptr<platform::TDialogs> dialogs = nullptr);
 
 }  // namespace ui

@@ -44,6 +44,7 @@ void TForm1::ZapisGKod(const char* Caption, const std::function<core::TGKodVysle
         Dialogs().Message(platform::TMsgKind::Error, chyba);
         return;
     }
+    std::string chyba;  // shown once the window is restored
     {
         platform::TBusyScope busy(Dialogs());
         M_Gkod->Clear();
@@ -57,10 +58,10 @@ void TForm1::ZapisGKod(const char* Caption, const std::function<core::TGKodVysle
             if (r.Stav == core::TGKodVysledek::Hotovo)
                 M_Gkod->SetText(QString::fromUtf8(r.Text.data(), static_cast<qsizetype>(r.Text.size())));
             else if (r.Stav == core::TGKodVysledek::Odmitnuto)
-                Dialogs().Message(platform::TMsgKind::Error, r.Chyba);
+                chyba = r.Chyba;
         } catch (const std::exception& e) {
             M_Gkod->Clear();
-            Dialogs().Message(platform::TMsgKind::Error, e.what());
+            chyba = e.what();
         }
     }
     InfoPanel->setText(QString());
@@ -68,6 +69,7 @@ void TForm1::ZapisGKod(const char* Caption, const std::function<core::TGKodVysle
     TB_Sim->setEnabled(lines);
     TB_SimBlok->setEnabled(lines);
     if (lines) NulujSimulaci();
+    if (!chyba.empty()) Dialogs().Message(platform::TMsgKind::Error, chyba);
 }
 
 void TForm1::TB_NCkod1Click()

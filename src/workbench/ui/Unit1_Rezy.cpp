@@ -110,6 +110,7 @@ void TForm1::TB_RezyClick()
     } udalosti(*this);
 
     bool konec = false;
+    std::string chyba;  // shown once the window is restored
     {
         platform::TBusyScope busy(Dialogs());
         ZamkniPriRezu(true);
@@ -130,11 +131,12 @@ void TForm1::TB_RezyClick()
             PridejCary(Lines.size());
         } catch (const std::exception& e) {
             PridejCary(Lines.size());
-            Dialogs().Message(platform::TMsgKind::Error, e.what());
+            chyba = e.what();
         }
         ZamkniPriRezu(false);
         PageControl->setCurrentWidget(TS_CAD);
     }
+    if (!chyba.empty()) Dialogs().Message(platform::TMsgKind::Error, chyba);
     if (konec) {
         InfoPanel->setText(QString());
         LB_Mesh->clearSelection();
