@@ -412,19 +412,7 @@ void TForm1::TB_ZoomVseClick() { NastavPohled(ModelCube, 4); }
 
 void TForm1::TB_ZamekClick()
 {
-    if (TB_Zamek->property("Tag").toInt() == 0) {
-        TB_Zamek->setIcon(IL_Zamek[0]);
-        TB_Zamek->setProperty("Tag", 1);
-        E_MerY->setEnabled(false);
-        E_MerY->setText(E_MerX->text());
-        E_MerZ->setEnabled(false);
-        E_MerZ->setText(E_MerX->text());
-    } else {
-        TB_Zamek->setIcon(IL_Zamek[1]);
-        TB_Zamek->setProperty("Tag", 0);
-        E_MerY->setEnabled(true);
-        E_MerZ->setEnabled(true);
-    }
+    Modely->TB_ZamekClick();
 }
 
 // ---- Later commands --------------------------------------------------------------------
