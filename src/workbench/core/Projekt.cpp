@@ -374,4 +374,30 @@ std::string UlozSoubor(const std::string& Soubor, std::string_view Obsah)
     return text;
 }
 
+std::string UlozGKod(const std::string& Soubor, std::string_view Text)
+{
+    return UlozSoubor(Soubor, GKodSouboru(Text));
+}
+
+std::string UlozProjekt(const std::string& Soubor, const std::string& Profil, const TMeshList& Modely,
+                        const TVerze& V)
+{
+    TProjekt p;
+    p.Verze = V;
+    p.Profil = Profil;
+    p.Modely.reserve(Modely.size());
+    for (const auto& m : Modely) p.Modely.push_back({m->Soubor, m->Posun, m->Rotace, m->Meritko, m->Stavet, m->Start});
+    if (std::string chyba = KontrolaProjektu(p); !chyba.empty()) return chyba;
+    return UlozSoubor(Soubor, ZapisProjekt(p));
+}
+
+void PrevezmiZaznam(TMesh& M, const TProjektModel& Z)
+{
+    M.Posun = Z.Posun;
+    M.Rotace = Z.Rotace;
+    M.Meritko = Z.Meritko;
+    M.Stavet = Z.Stavet;
+    M.Start = Z.Start;
+}
+
 }  // namespace core

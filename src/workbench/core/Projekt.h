@@ -9,6 +9,7 @@
 #pragma once
 
 #include "scene/VectorGeometry.h"
+#include "workbench/core/Modely.h"
 
 #include <array>
 #include <cstdint>
@@ -146,5 +147,13 @@ std::string GKodSouboru(std::string_view Text);
 // Replaces Soubor with Obsah only once it is completely written; on failure
 // the old file stays and the error box's text is returned (empty on success).
 std::string UlozSoubor(const std::string& Soubor, std::string_view Obsah);
+// The listing as a G-code file, and the models with the profile box's text
+// as a project (refused before writing when the format cannot hold them);
+// the error box's text, or empty.
+std::string UlozGKod(const std::string& Soubor, std::string_view Text);
+std::string UlozProjekt(const std::string& Soubor, const std::string& Profil, const TMeshList& Modely,
+                        const TVerze& V);
+// The stored placement and flags into a model's record.
+void PrevezmiZaznam(TMesh& M, const TProjektModel& Z);
 
 }  // namespace core

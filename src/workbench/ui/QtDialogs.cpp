@@ -59,6 +59,8 @@ bool TQtDialogs::Execute(platform::TFileDialog& dlg)
     QFileDialog fd(parent_, QString::fromStdString(dlg.Title));
     fd.setAcceptMode(dlg.Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     fd.setFileMode(dlg.Save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    // The save command asks about overwriting itself, once.
+    if (dlg.Save) fd.setOption(QFileDialog::DontConfirmOverwrite);
     fd.setNameFilter(filter);
     if (!selected.isEmpty()) fd.selectNameFilter(selected);
     if (!dlg.DefaultExt.empty()) fd.setDefaultSuffix(QString::fromStdString(dlg.DefaultExt));

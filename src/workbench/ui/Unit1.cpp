@@ -106,6 +106,7 @@ TForm1::TForm1(QStringList args, std::unique_ptr<platform::TDialogs> dialogs, st
     qApp->installEventFilter(this);
 
     PripojModely();
+    PripojProjekty();
     FormCreate();
 }
 
@@ -426,7 +427,6 @@ void TForm1::NactiSTL(const std::string& Soubor)
 {
     if (!rezani_) Modely->NactiSTL(Soubor);
 }
-void TForm1::NactiProjekt(const std::string& Soubor) { (void)Soubor; }
 
 void TForm1::PripravSimulaci()
 {

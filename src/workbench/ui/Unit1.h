@@ -44,6 +44,8 @@ namespace ui {
 
 class TListing;
 class TForm1;
+class TForm2;
+class TForm3;
 class TModely;
 class TParametry;
 
@@ -147,6 +149,14 @@ public:
     virtual void NactiSTL(const std::string& Soubor);
     virtual void NactiProjekt(const std::string& Soubor);
     void PripravSimulaci();
+    void TB_OtevriProjClick();
+    void TB_UlozProjClick();
+    // The statistics dialog and the about box (made on first use when the
+    // program's start-up has not made them).
+    void P_StatClick();
+    void TB_InfoClick();
+    TForm2* Form2();
+    TForm3* Form3();
     void M_GkodSpecialLineColors(int Line, bool& Special, QColor& FG, QColor& BG);
 
     const core::TParSW& ParSWValue() const { return ParSW; }
@@ -240,6 +250,7 @@ private:
     void BuildScene();
     void KresliProstor(const core::TProstor& p);
     void PripojModely();
+    void PripojProjekty();
     void PridejCary(size_t Od);
     void ZamkniPriRezu(bool Zamknout);
     // The G-code commands' common frame: caption, refusal, hourglass, the
