@@ -1,11 +1,16 @@
-// morvelan-pipeline --profile FILE.ini --section NAME [--dialect printer|oktra] [-o OUT] MODEL.stl...
+// morvelan-pipeline --profile FILE.ini --section NAME [--dialect printer|oktra] [-o OUT] [--save FILE]
+//                   MODEL.stl|PROJECT.3dt...
 //
 // Runs the window's steps without a window: loads the profile section as the
-// profile box does, the models as the command line does, slices them and
-// writes the chosen G-code dialect. The listing's lines go to OUT (or the
-// standard output), each ended by a line feed; what the window would show in
-// a message box goes to the standard error. Exit status 0 on success, 1 when
-// a step refused or failed, 2 on bad arguments.
+// profile box does, the models and projects as the command line does (a
+// project's profile is one of FILE.ini's sections), slices them and writes
+// the chosen G-code dialect. The listing's lines go to OUT (or the standard
+// output), each ended by a line feed. --save writes FILE as the save command
+// does: the listing (lines by CR LF) when FILE ends in "." and the profile's
+// G-code extension, else a project of the loaded models; an existing FILE
+// is replaced. What the window would show in a message box goes to the
+// standard error. Exit status 0 on success, 1 when a step refused or failed,
+// 2 on bad arguments.
 #include "math/Math.h"
 #include "stl/FileSTL.h"
 #include "workbench/core/Davka.h"
@@ -22,7 +27,7 @@ int Usage(const char* why)
 {
     std::cerr << "morvelan-pipeline: " << why << "\n"
               << "usage: morvelan-pipeline --profile FILE.ini --section NAME [--dialect printer|oktra] [-o OUT] "
-                 "MODEL.stl...\n";
+                 "[--save FILE] MODEL.stl|PROJECT.3dt...\n";
     return 2;
 }
 
@@ -52,6 +57,8 @@ int main(int argc, char** argv)
             d.Oktra = v == "oktra";
         } else if (a == "-o") {
             if (!value(out)) return Usage("-o needs a file");
+        } else if (a == "--save") {
+            if (!value(d.Ulozit) || d.Ulozit.empty()) return Usage("--save needs a file");
         } else if (a == "--") {
             for (++i; i < argc; ++i) d.Modely.emplace_back(argv[i]);
         } else if (a.size() > 1 && a[0] == '-') {
