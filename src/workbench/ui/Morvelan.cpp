@@ -9,6 +9,7 @@ int main(int argc, char** argv)
 {
     ui::InitializeUnits();
     QApplication app(argc, argv);
+    ui::InstallCzechTranslations();
     QStringList args = QCoreApplication::arguments();
     args.removeFirst();
     ui::CreateForms(args)->showMaximized();

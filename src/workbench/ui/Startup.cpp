@@ -7,6 +7,10 @@
 #include "workbench/ui/Unit1.h"
 #include "workbench/ui/Unit2.h"
 
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
+
 namespace ui {
 
 void InitializeUnits()
@@ -14,6 +18,15 @@ void InitializeUnits()
     stl::RegisterSTLFormat();
     math::MatChyba = 0;
     ZakazZmen = true;
+}
+
+void InstallCzechTranslations()
+{
+    auto* t = new QTranslator(QCoreApplication::instance());
+    if (t->load(QStringLiteral("qtbase_cs"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(t);
+    else
+        delete t;
 }
 
 TForm1* CreateForms(QStringList args, std::unique_ptr<platform::TDialogs> dialogs)

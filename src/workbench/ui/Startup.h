@@ -12,6 +12,9 @@ namespace ui {
 class TForm1;
 
 void InitializeUnits();
+// Qt's own dialogs (file dialogs, standard buttons) in Czech; needs the
+// application object.
+void InstallCzechTranslations();
 
 // The main window first (its FormCreate runs now), then the statistics dialog
 // and the about box, both owned by it. Closing the main window deletes it and

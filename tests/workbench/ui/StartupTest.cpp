@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QPointer>
 #include <QTemporaryDir>
+#include <QTranslator>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -35,4 +36,15 @@ TEST(Startup, ClosingTheMainWindowFreesItAndItsDialogs)
     EXPECT_TRUE(about.isNull());
     // Closing wrote the program settings into the new settings file.
     EXPECT_TRUE(std::filesystem::exists(tmp.path().toStdString() + "/Morvelan/Param.cfg"));
+}
+
+// Qt's own file dialogs speak Czech.
+TEST(Startup, QtDialogsSpeakCzech)
+{
+    ui::InstallCzechTranslations();
+    auto* t = qApp->findChild<QTranslator*>();
+    ASSERT_NE(t, nullptr) << "no Czech translation of Qt found";
+    EXPECT_EQ(QCoreApplication::translate("QFileDialog", "File &name:"), QStringLiteral("Název &souboru:"));
+    QCoreApplication::removeTranslator(t);
+    delete t;
 }
