@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,8 +33,17 @@ int WriteAll(int fd, std::string_view data)
 
 }  // namespace
 
-int WriteFileAtomic(const std::string& path, std::string_view data)
+int WriteFileAtomic(const std::string& target, std::string_view data)
 {
+    // Saving through a link replaces the file it points to, not the link.
+    std::string path = target;
+    struct stat link {};
+    if (::lstat(target.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+        if (char* real = ::realpath(target.c_str(), nullptr)) {
+            path = real;
+            std::free(real);
+        }
+    }
     // The temporary file lives in the target's folder, so the rename never
     // crosses file systems.
     const size_t slash = path.rfind('/');

@@ -459,6 +459,12 @@ TEST_F(ProjektTest, SavingReplacesWholeOrNotAtAll)
     for (const auto& e : fs::directory_iterator(dir_)) files += e.is_regular_file();
     EXPECT_EQ(files, 2u);  // cube.stl and out.3dt
 
+    // Through a link the file it points to is replaced.
+    fs::create_symlink(f, dir_ / "link.3dt");
+    EXPECT_EQ(core::UlozSoubor((dir_ / "link.3dt").string(), "via link"), "");
+    EXPECT_TRUE(fs::is_symlink(dir_ / "link.3dt"));
+    EXPECT_EQ(ReadAll(f), "via link");
+
     EXPECT_EQ(core::UlozSoubor((dir_ / "no/such/dir/x.3dt").string(), "x"),
               "Soubor '" + (dir_ / "no/such/dir/x.3dt").string() + "' se nepodařilo uložit: složka neexistuje.");
 }
