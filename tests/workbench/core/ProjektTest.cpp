@@ -1,5 +1,7 @@
 #include "workbench/core/Projekt.h"
 
+#include "support/TestData.h"
+
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -22,20 +24,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const TVerze kVerze{1, 1, 0, 69};
-
-std::string ReadAll(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-void WriteAll(const fs::path& p, const std::string& bytes)
-{
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << bytes;
-}
 
 float Bits(std::uint32_t b) { return std::bit_cast<float>(b); }
 

@@ -1,20 +1,12 @@
 #include "workbench/core/Statistika.h"
 
+#include "support/TestData.h"
+
 #include <gtest/gtest.h>
 
 #include <clocale>
 
 namespace {
-
-core::TDraha Draha(int vrstva, int g, double delka, size_t uzly)
-{
-    core::TDraha d;
-    d.Vrstva = vrstva;
-    d.G = g;
-    d.Delka = delka;
-    d.Uzly.resize(uzly);
-    return d;
-}
 
 TEST(StatistikaTest, NoHeadPathsGiveZeros)
 {
@@ -29,7 +21,8 @@ TEST(StatistikaTest, SumsTakeTravelsIntoTheLengthOnly)
 {
     // The third layer has travels only; it still counts as a layer.
     const core::TStatistika s = core::Statistika(
-        {Draha(1, 0, 10, 2), Draha(1, 1, 100, 5), Draha(2, 1, 200, 7), Draha(2, 0, 0.5, 2), Draha(3, 0, 1, 2)});
+        {TestDraha(1, 0, 10, 2), TestDraha(1, 1, 100, 5), TestDraha(2, 1, 200, 7), TestDraha(2, 0, 0.5, 2),
+         TestDraha(3, 0, 1, 2)});
     EXPECT_EQ(s.Vrstvy, 3);
     EXPECT_EQ(s.Polygony, 2);
     EXPECT_EQ(s.Body, 12);

@@ -5,6 +5,7 @@
 #include "workbench/ui/Listing.h"
 #include "workbench/ui/Modely.h"
 #include "workbench/ui/Startup.h"
+#include "support/TestData.h"
 #include "support/TestWindow.h"
 #include "workbench/ui/Unit1.h"
 
@@ -21,14 +22,6 @@
 namespace {
 
 const std::string kFix = MORVELAN_FIXTURES;
-
-std::string ReadAll(const std::string& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 struct Case {
     const char* name;

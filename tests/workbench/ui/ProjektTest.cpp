@@ -1,5 +1,6 @@
 // Project files, the save command and the two dialogs on the real main window.
 #include "controls/RealEdit.h"
+#include "support/TestData.h"
 #include "support/TestWindow.h"
 #include "workbench/core/Projekt.h"
 #include "workbench/ui/Listing.h"
@@ -33,20 +34,6 @@ namespace fs = std::filesystem;
 using platform::TMsgKind;
 
 const std::string kFix = MORVELAN_FIXTURES;
-
-std::string ReadAll(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-void WriteAll(const fs::path& p, const std::string& bytes)
-{
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << bytes;
-}
 
 std::uint32_t B(float f) { return std::bit_cast<std::uint32_t>(f); }
 
@@ -436,15 +423,6 @@ protected:
         QTest::mouseClick(form->P_Stat, Qt::LeftButton);
         return r;
     }
-    static core::TDraha Draha(int vrstva, int g, double delka, size_t uzly)
-    {
-        core::TDraha d;
-        d.Vrstva = vrstva;
-        d.G = g;
-        d.Delka = delka;
-        d.Uzly.resize(uzly);
-        return d;
-    }
 };
 
 TEST_F(StatistikaUiTest, DialogShowsTheFiguresOfTheHeadPaths)
@@ -464,7 +442,8 @@ TEST_F(StatistikaUiTest, DialogShowsTheFiguresOfTheHeadPaths)
     const std::string saved = std::setlocale(LC_ALL, nullptr);
     const bool czech = std::setlocale(LC_ALL, "cs_CZ.UTF-8") != nullptr;
     QLocale::setDefault(QLocale(QLocale::Czech, QLocale::Czechia));
-    form->Drahy = {Draha(1, 0, 100, 2), Draha(1, 1, 400, 9), Draha(2, 1, 487.1, 4), Draha(3, 0, 0.5, 2)};
+    form->Drahy = {TestDraha(1, 0, 100, 2), TestDraha(1, 1, 400, 9), TestDraha(2, 1, 487.1, 4),
+                   TestDraha(3, 0, 0.5, 2)};
     EXPECT_EQ(Figures(), (QStringList{"3", "2", "13", "0.988 m"}));
     QLocale::setDefault(QLocale::c());
     std::setlocale(LC_ALL, saved.c_str());
