@@ -6,11 +6,9 @@
 
 #include <bit>
 #include <cmath>
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -431,15 +429,12 @@ TEST_F(ProjektTest, SavingReplacesWholeOrNotAtAll)
     // A write that fails half-way (the file-size limit stands in for a full
     // disk) leaves the old file and no temporary one.
     const std::string big(1 << 16, 'x');
-    struct rlimit old {};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-    auto* oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = old;
-    small.rlim_cur = 1000;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const std::string msg = core::UlozSoubor(f.string(), big);
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
+    std::string msg;
+    {
+        const TFileSizeLimit limit(1000);
+        ASSERT_TRUE(limit.Active());
+        msg = core::UlozSoubor(f.string(), big);
+    }
     EXPECT_EQ(msg, "Soubor '" + f.string() +
                        "' se nepodařilo uložit: soubor je příliš velký. Původní soubor zůstal beze změny.");
     EXPECT_EQ(ReadAll(f), "new");

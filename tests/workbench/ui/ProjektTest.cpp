@@ -22,11 +22,9 @@
 
 #include <bit>
 #include <clocale>
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <sys/resource.h>
 
 namespace {
 
@@ -359,15 +357,11 @@ TEST_F(ProjektUiTest, FailedSaveKeepsTheOldFileAndSaysSo)
     WriteAll(ro / "p.3dt", "old");
     // Permissions stop a user; the file-size limit stops root as well.
     fs::permissions(ro, fs::perms::owner_read | fs::perms::owner_exec);
-    struct rlimit old {};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-    auto* handler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = old;
-    small.rlim_cur = 20;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    Save(ro / "p.3dt");
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, handler);
+    {
+        const TFileSizeLimit limit(20);
+        ASSERT_TRUE(limit.Active());
+        Save(ro / "p.3dt");
+    }
     fs::permissions(ro, fs::perms::owner_all);
 
     ASSERT_EQ(dialogs->Messages.size(), 1u);
