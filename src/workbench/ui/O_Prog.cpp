@@ -28,9 +28,11 @@ const char* const kLicence =
     "It may be used and shared for non-commercial use only.\n"
     "The user is responsible for the printed result.";
 
+// The condensed face stands in for the narrow face the layout was drawn for.
 QFont Pismo(int px, bool tucne)
 {
     QFont f(QStringLiteral("DejaVu Sans"));
+    f.setStretch(QFont::Condensed);
     f.setPixelSize(px);
     f.setBold(tucne);
     return f;

@@ -14,7 +14,9 @@ TForm2::TForm2(QWidget* parent) : QDialog(parent)
     // A dialog border: a fixed size, no resizing, no help button.
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFixedSize(343, 167);
+    // The condensed face keeps the captions within the widths of the layout.
     QFont f(QStringLiteral("DejaVu Sans"));
+    f.setStretch(QFont::Condensed);
     f.setPixelSize(13);
     setFont(f);
 

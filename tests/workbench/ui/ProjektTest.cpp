@@ -427,6 +427,14 @@ TEST_F(StatistikaUiTest, DialogShowsTheFiguresOfTheHeadPaths)
     EXPECT_EQ(f->size(), QSize(343, 167));
     EXPECT_EQ(f->Button1->geometry(), QRect(134, 128, 75, 25));
     EXPECT_EQ(f->L_Delka->pos(), QPoint(216, 88));
+    // Each caption ends before its value begins.
+    int captions = 0;
+    for (const QLabel* l : f->findChildren<QLabel*>())
+        if (l->x() == 24) {
+            ++captions;
+            EXPECT_LT(l->x() + l->width(), 216) << l->text().toStdString();
+        }
+    EXPECT_EQ(captions, 4);
 
     EXPECT_EQ(Figures(), (QStringList{"0", "0", "0", "0.000 m"}));
     EXPECT_EQ(f->result(), QDialog::Accepted);
@@ -464,6 +472,14 @@ TEST_F(ProjektUiTest, AboutBox)
     const QStringList lines = f->L_Lic->text().split('\n');
     ASSERT_EQ(lines.size(), 7);
     EXPECT_TRUE(lines[3].isEmpty());
+    // Everything fits: the heading texts inside the white frame, the maker
+    // and the author side by side, the notice inside the box.
+    for (const QLabel* l : {f->L_Nazev, f->L_Popis, f->L_Verze, f->L_Vyrobce, f->L_Autor}) {
+        EXPECT_GE(l->x(), 22) << l->text().toStdString();
+        EXPECT_LE(l->x() + l->width(), 441) << l->text().toStdString();
+    }
+    EXPECT_LT(f->L_Vyrobce->x() + f->L_Vyrobce->width(), f->L_Autor->x());
+    EXPECT_EQ(f->L_Autor->x() + f->L_Autor->width(), 429);
     EXPECT_GE(f->L_Lic->x(), 0);
     EXPECT_EQ(f->L_Lic->x(), (463 - f->L_Lic->width()) / 2);
     EXPECT_EQ(f->L_Verze->x(), (463 - f->L_Verze->width()) / 2);
