@@ -288,7 +288,9 @@ TEST_F(ProjektUiTest, DamagedProjectKeepsWhatWasLoaded)
 TEST_F(ProjektUiTest, CommandLineModelKeepsItsPlacementBesideAProject)
 {
     core::TProjektModel moved = Entry("cube.stl");
-    moved.Posun = {3.14159f, 2.71828f, 0, 1};
+    // 1e-8 agrees with the next model's 0 within 1e-7: placing the models
+    // together through the boxes would round it away.
+    moved.Posun = {1e-8f, 2.71828f, 0, 1};
     moved.Meritko = {1.5f, 1.5f, 1.5f, 1};
     WriteAll(dir / "p.3dt", Project("PLA", {moved, Entry("cube_z5.stl")}));
     Open({QString::fromStdString((dir / "START_cube.stl").string()), QString::fromStdString((dir / "p.3dt").string())});
