@@ -115,6 +115,10 @@ public:
     void TB_PohlISOClick();
     void TB_ZoomVseClick();
 
+    // Mouse in the 3D view: picking, moving models, panning and orbiting.
+    void SceneViewerMouseDown(Qt::MouseButton Button, core::TShiftState Shift, int X, int Y);
+    void SceneViewerMouseMove(core::TShiftState Shift, int X, int Y);
+
     // Layer view range; Sender decides which bound gives way.
     void RB_RezyVseClick(QObject* Sender);
     void RB_JedenRezClick(QObject* Sender);
@@ -251,7 +255,9 @@ private:
     void BuildScene();
     void KresliProstor(const core::TProstor& p);
     void PripojModely();
+    void PripojMys();
     void PripojVrstvy();
+    void PosunVybraneModely(int dx, int dy);
     void NastavOvladaniVrstev(bool OdZapnuto, bool DoZapnuto, bool DoJakoOd, bool Fokus);
     void ZobrazRozsah(int Od, int Do);
     void PridejCary(size_t Od);
