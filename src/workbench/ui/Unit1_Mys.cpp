@@ -21,6 +21,13 @@ void TForm1::PripojMys()
 {
     connect(SceneViewer, &scene::TSceneViewer::MouseDown, this, [this](QMouseEvent* e) {
         const QPoint p = e->position().toPoint();
+        // The second press of a double click comes as a double click, a state
+        // of its own that no set holds: it only records the position.
+        if (e->type() == QEvent::MouseButtonDblClick) {
+            Mdx = p.x();
+            Mdy = p.y();
+            return;
+        }
         SceneViewerMouseDown(e->button(), ShiftFromQt(e->modifiers(), e->buttons()), p.x(), p.y());
     });
     connect(SceneViewer, &scene::TSceneViewer::MouseMove, this, [this](QMouseEvent* e) {

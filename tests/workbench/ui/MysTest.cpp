@@ -81,14 +81,14 @@ protected:
         return {static_cast<int>(std::lround(s.X)), form->SceneViewer->height() - static_cast<int>(std::lround(s.Y))};
     }
 
-    void Send(QEvent::Type type, Qt::MouseButton button, Qt::KeyboardModifiers mods, QPoint pos)
+    // Events far apart in time, across tests too, so that no two clicks make
+    // a double click unless asked for (gap in milliseconds).
+    void Send(QEvent::Type type, Qt::MouseButton button, Qt::KeyboardModifiers mods, QPoint pos, int gap = 1000)
     {
         QWindow* w = form->windowHandle();
         const QPointF local = form->SceneViewer->mapTo(form.get(), QPointF(pos));
-        // Far apart in time, across tests too, so that no two clicks make a
-        // double click.
         static int timestamp = 0;
-        timestamp += 1000;
+        timestamp += gap;
         qt_handleMouseEvent(w, local, w->mapToGlobal(local), buttons_, button, type, mods, timestamp);
     }
     void Press(Qt::MouseButton b, Qt::KeyboardModifiers mods, QPoint pos)
@@ -101,6 +101,15 @@ protected:
     {
         buttons_ &= ~Qt::MouseButtons(b);
         Send(QEvent::MouseButtonRelease, b, mods, pos);
+    }
+    void DoubleClick(Qt::KeyboardModifiers mods, QPoint pos)
+    {
+        buttons_ = Qt::LeftButton;
+        Send(QEvent::MouseButtonPress, Qt::LeftButton, mods, pos);
+        for (auto type : {QEvent::MouseButtonRelease, QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            buttons_ = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
+            Send(type, Qt::LeftButton, mods, pos, 20);
+        }
     }
     void Click(Qt::KeyboardModifiers mods, QPoint pos, Qt::MouseButton b = Qt::LeftButton)
     {
@@ -165,6 +174,18 @@ TEST_F(MysUiTest, PlainAndCtrlClicksWithTheDefaultSets)
     EXPECT_FALSE(Outlined(0));
     EXPECT_TRUE(Outlined(1));
     EXPECT_EQ(Boxes(), boxes);
+}
+
+TEST_F(MysUiTest, SecondPressOfADoubleClickPicksNothing)
+{
+    // It carries a state of its own that no set holds: a Ctrl double click
+    // toggles the model once, a plain one selects it alone.
+    SelectOnly({1});
+    DoubleClick(Qt::ControlModifier, Pixel(kCube0));
+    EXPECT_TRUE(Selected(0) && Selected(1));
+    DoubleClick(Qt::NoModifier, Pixel(kCube1));
+    EXPECT_FALSE(Selected(0));
+    EXPECT_TRUE(Selected(1));
 }
 
 TEST_F(MysUiTest, PlainClickIntoEmptySpaceDeselectsButKeepsTheDisplay)
