@@ -48,7 +48,10 @@ TEST(Listing, LinesOutsideAreEmptyAndTextIsReplacedWhole)
     l.SetText(QStringLiteral("X"));
     EXPECT_EQ(l.LineCount(), 1);
     EXPECT_EQ(l.Text(), QStringLiteral("X"));
-    EXPECT_EQ(l.lineWrapMode(), QPlainTextEdit::NoWrap);
+    // No wrapping: a long line is one line reached by scrolling sideways.
+    l.SetText(QString(2000, QLatin1Char('X')));
+    EXPECT_EQ(l.LineCount(), 1);
+    EXPECT_GT(l.horizontalScrollBar()->maximum(), 0);
     EXPECT_FALSE(l.isReadOnly());
     // Room for nine digits.
     EXPECT_GE(l.Gutter()->width(), l.Gutter()->fontMetrics().horizontalAdvance(QStringLiteral("000000001")));
@@ -82,9 +85,9 @@ TEST(Listing, ColourHookIsAskedForVisibleLinesOnly)
     l.RefreshLineColors();
     onlyVisible(1);
     EXPECT_EQ(asked.front(), 1);
-    ASSERT_EQ(l.extraSelections().size(), 1);
-    EXPECT_EQ(l.extraSelections()[0].cursor.blockNumber(), 4);
-    EXPECT_EQ(l.extraSelections()[0].format.background().color(), QColor(Qt::blue));
+    ASSERT_EQ(l.SpecialLines().size(), 1u);
+    EXPECT_EQ(l.SpecialLines()[0].line, 4);
+    EXPECT_EQ(l.SpecialLines()[0].bg, QColor(Qt::blue));
 
     // Scrolling asks for the new visible lines; a current line out of view is not coloured.
     asked.clear();
@@ -92,12 +95,12 @@ TEST(Listing, ColourHookIsAskedForVisibleLinesOnly)
     QApplication::processEvents();
     onlyVisible(3001);
     EXPECT_EQ(asked.front(), 3001);
-    EXPECT_TRUE(l.extraSelections().isEmpty());
+    EXPECT_TRUE(l.SpecialLines().empty());
 
     current = 3003;
     l.RefreshLineColors();
-    ASSERT_EQ(l.extraSelections().size(), 1);
-    EXPECT_EQ(l.extraSelections()[0].cursor.blockNumber(), 3002);
+    ASSERT_EQ(l.SpecialLines().size(), 1u);
+    EXPECT_EQ(l.SpecialLines()[0].line, 3002);
 }
 
 // Figures for the record; nothing here fails on time.
@@ -140,7 +143,7 @@ TEST(Listing, TwoHundredThousandLines)
     l.RefreshLineColors();
     l.viewport()->repaint();
     const qint64 jumpMs = t.elapsed();
-    EXPECT_EQ(l.extraSelections().size(), 1);
+    EXPECT_EQ(l.SpecialLines().size(), 1u);
 
     t.restart();
     qint64 sum = 0;
