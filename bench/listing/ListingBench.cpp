@@ -2,6 +2,7 @@
 // printer G-code writer: assigning and showing, memory, a jump with the
 // highlight, a keystroke anywhere, reading lines by index. Medians.
 // Run under Xvfb: xvfb-run -a -s "-screen 0 1280x800x24" build/bench/bench_listing [lines...]
+#include "../gcode/KouleKruhy.h"
 #include "workbench/core/GKod.h"
 #include "workbench/ui/Listing.h"
 
@@ -11,10 +12,8 @@
 #include <QTest>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <fstream>
-#include <numbers>
 #include <random>
 #include <unistd.h>
 
@@ -22,64 +21,11 @@ using namespace core;
 
 namespace {
 
-// Two concentric circles per layer with lifted travels between them, as the
-// slicing makes of a sphere; one block per node.
-std::vector<TDraha> Kruhy(int uzluKruhu)
-{
-    std::vector<TDraha> Lines;
-    const double R = 25.0, tl = 0.2;
-    TBod3f P{};
-    bool prvni = true;
-    for (int v = 1; v <= 250; ++v) {
-        const double z = v * tl, h = z - R - tl / 2;
-        const double rv = std::sqrt(std::max(0.25, R * R - h * h));
-        for (double r : {rv, rv - 0.4}) {
-            TDraha d;
-            d.G = 1;
-            d.Vrstva = v;
-            d.Z = z;
-            const double a0 = 0.37 * v + r;
-            for (int i = 0; i <= uzluKruhu; ++i) {
-                const double a = a0 + 2 * std::numbers::pi * (i % uzluKruhu) / uzluKruhu;
-                d.Uzly.push_back({float(100 + r * std::cos(a)), float(100 + r * std::sin(a)), float(z)});
-            }
-            d.Delka = 2 * std::numbers::pi * r;
-            if (!prvni) {
-                TDraha t;
-                t.G = 0;
-                t.Vrstva = v;
-                t.Z = z;
-                const TBod3f Q = d.Uzly.front();
-                t.Uzly = {P, {P.X, P.Y, float(z + 0.5)}, {Q.X, Q.Y, float(z + 0.5)}, Q};
-                t.Delka = std::hypot(Q.X - P.X, Q.Y - P.Y) + 1 + (z - P.Z);
-                Lines.push_back(std::move(t));
-            }
-            prvni = false;
-            P = d.Uzly.back();
-            Lines.push_back(std::move(d));
-        }
-    }
-    return Lines;
-}
-
 std::string Listing(int lines)
 {
-    TTiskPar P;
-    P.TlVrstvy = 0.2;
-    P.PosuvXY = 1500;
-    P.PosuvZ = 600;
-    P.RychlXY = 3000;
-    P.MinCas = 15;
-    P.Pomalu1 = true;
-    P.OsaE = true;
-    P.Dmat = 1.75;
-    P.KoefMat = 0.04;
-    P.Koment = 4;
-    P.RadkyNC = true;
-    P.KrokNC = 1;
-    P.MaxX = P.MaxY = 200;
+    const TTiskPar P = bench::Parametry(true, false);
     const TGKodZdroj zdroj{{"G28", "M104 S200"}, {"M30"}, "PLA", "koule.stl"};
-    return GenerujGKod(Kruhy(std::max(4, lines / 500)), P, zdroj).Text;
+    return GenerujGKod(bench::KouleKruhy(std::max(4, lines / 500)), P, zdroj).Text;
 }
 
 double RssMB()

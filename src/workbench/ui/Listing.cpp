@@ -736,26 +736,20 @@ void TListing::Edit(TTextPos from, TTextPos to, std::string_view text, bool typi
     AfterChange();
 }
 
-void TListing::Undo()
-{
-    if (undo_.empty() || readOnly_) return;
-    TEdit e = std::move(undo_.back());
-    undo_.pop_back();
-    text_.Replace(e.from, PosAfter(e.from, e.inserted), e.removed);
-    caret_ = anchor_ = PosAfter(e.from, e.removed);
-    e.typing = false;
-    redo_.push_back(std::move(e));
-    AfterChange();
-}
+void TListing::Undo() { Step(undo_, redo_, false); }
+void TListing::Redo() { Step(redo_, undo_, true); }
 
-void TListing::Redo()
+void TListing::Step(std::vector<TEdit>& from, std::vector<TEdit>& to, bool redo)
 {
-    if (redo_.empty() || readOnly_) return;
-    TEdit e = std::move(redo_.back());
-    redo_.pop_back();
-    text_.Replace(e.from, PosAfter(e.from, e.removed), e.inserted);
-    caret_ = anchor_ = PosAfter(e.from, e.inserted);
-    undo_.push_back(std::move(e));
+    if (from.empty() || readOnly_) return;
+    TEdit e = std::move(from.back());
+    from.pop_back();
+    const std::string& now = redo ? e.removed : e.inserted;
+    const std::string& then = redo ? e.inserted : e.removed;
+    text_.Replace(e.from, PosAfter(e.from, now), then);
+    caret_ = anchor_ = PosAfter(e.from, then);
+    e.typing = false;
+    to.push_back(std::move(e));
     AfterChange();
 }
 

@@ -126,6 +126,8 @@ private:
     void EnsureCaretVisible();
     void Edit(TTextPos from, TTextPos to, std::string_view text, bool typing);
     void ReplaceSelection(const std::string& text, bool typing);
+    // Undoes (redo false) or redoes the last step of from and keeps it in to.
+    void Step(std::vector<TEdit>& from, std::vector<TEdit>& to, bool redo);
     void AfterChange();
     void RestartBlink();
     void AskSpecials(std::vector<Special>& out);
