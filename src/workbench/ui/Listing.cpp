@@ -335,6 +335,8 @@ void TListing::PaintGutter(QPaintEvent* e)
     const int h = LineHeight(), top = TopLine(), count = LineCount();
     // Rows line up with the viewport, which may sit below a frame.
     const int dy = viewport()->geometry().top() - gutter_->geometry().top();
+    // No number beside the horizontal scroll bar, where no line shows.
+    p.setClipRect(QRect(0, dy, gutter_->width(), viewport()->height()).intersected(e->rect()));
     for (int r = 0, rows = VisibleRows(); r < rows && top + r < count; ++r) {
         const int y = dy + r * h;
         if (y > e->rect().bottom() || y + h <= e->rect().top()) continue;
