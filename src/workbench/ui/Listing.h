@@ -35,6 +35,7 @@ public:
     // Replaces the whole text in one go; the UTF-8 buffer is taken over.
     void SetText(std::string&& utf8);
     void SetText(const QString& text);
+    void SetText(const char* utf8) { SetText(std::string(utf8)); }
     QString Text() const;
     std::string TextUtf8() const { return text_.Text(); }
     void Clear() { SetText(std::string()); }

@@ -235,7 +235,8 @@ TEST(Listing, TypingDeletingAndUndoByKeys)
     QTest::keySequence(&l, QKeySequence::Redo);
     EXPECT_EQ(l.Line(0), QStringLiteral("G00 X1 Zé"));
     // A new assignment forgets the history.
-    l.SetText(QStringLiteral("M05"));
+    l.SetText("M05");
+    EXPECT_EQ(l.Text(), QStringLiteral("M05"));
     EXPECT_FALSE(l.CanUndo());
     EXPECT_FALSE(l.CanRedo());
 }
