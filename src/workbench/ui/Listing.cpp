@@ -162,6 +162,7 @@ void TListing::SetText(const QString& text)
 void TListing::SetText(std::string&& utf8)
 {
     text_.Assign(std::move(utf8));
+    preedit_.clear();
     specials_.clear();
     undo_.clear();
     redo_.clear();
@@ -253,13 +254,23 @@ void TListing::RefreshLineColors()
     viewport()->update();
 }
 
-void TListing::LayOut(QTextLayout& layout, std::size_t line) const
+void TListing::LayOut(QTextLayout& layout, std::size_t line, bool preedit) const
 {
     layout.setText(ToQString(text_.Line(line)));
     layout.setFont(font());
     QTextOption opt;
     opt.setWrapMode(QTextOption::NoWrap);
     layout.setTextOption(opt);
+    // Text being composed shows underlined at the caret until it is committed.
+    if (preedit && line == caret_.line && !preedit_.isEmpty()) {
+        const int at = CharIndex(text_.Line(line), caret_.col);
+        layout.setPreeditArea(at, preedit_);
+        QTextLayout::FormatRange f;
+        f.start = at;
+        f.length = static_cast<int>(preedit_.size());
+        f.format.setFontUnderline(true);
+        layout.setFormats({f});
+    }
     layout.beginLayout();
     QTextLine tl = layout.createLine();
     if (tl.isValid()) tl.setLineWidth(INT_MAX / 4);
@@ -304,13 +315,14 @@ void TListing::paintEvent(QPaintEvent* e)
         if (y > e->rect().bottom() || y + h <= e->rect().top()) continue;
         const auto i = static_cast<std::size_t>(top + r);
         QTextLayout layout;
-        LayOut(layout, i);
+        LayOut(layout, i, true);
         const QTextLine tl = layout.lineAt(0);
+        const bool composing = i == caret_.line && !preedit_.isEmpty();
         const auto sp = std::find_if(specials_.begin(), specials_.end(),
                                      [&](const Special& x) { return x.line == top + r; });
         const bool special = sp != specials_.end();
         if (special && sp->bg.isValid()) p.fillRect(QRect(0, y, width, h), sp->bg);
-        if (HasSelection() && i >= s.line && i <= en.line) {
+        if (HasSelection() && i >= s.line && i <= en.line && !composing) {
             const std::string_view l = text_.Line(i);
             const qreal xa = tl.cursorToX(i == s.line ? CharIndex(l, s.col) : 0);
             qreal xb = tl.cursorToX(i == en.line ? CharIndex(l, en.col) : static_cast<int>(layout.text().size()));
@@ -321,7 +333,8 @@ void TListing::paintEvent(QPaintEvent* e)
         p.setPen(fg);
         layout.draw(&p, QPointF(x0, y));
         if (i == caret_.line && caretOn_ && hasFocus()) {
-            const qreal x = x0 + tl.cursorToX(CharIndex(text_.Line(i), caret_.col));
+            const int at = CharIndex(text_.Line(i), caret_.col) + (composing ? preeditCursor_ : 0);
+            const qreal x = x0 + tl.cursorToX(at);
             p.fillRect(QRectF(x, y, 1, h), fg);
         }
     }
@@ -601,7 +614,13 @@ bool TListing::focusNextPrevChild(bool next)
 
 void TListing::inputMethodEvent(QInputMethodEvent* e)
 {
-    if (!readOnly_ && !e->commitString().isEmpty()) ReplaceSelection(PlainUtf8(e->commitString()), true);
+    if (readOnly_) return e->ignore();
+    if (!e->commitString().isEmpty()) ReplaceSelection(PlainUtf8(e->commitString()), true);
+    preedit_ = e->preeditString();
+    preeditCursor_ = static_cast<int>(preedit_.size());
+    for (const QInputMethodEvent::Attribute& a : e->attributes())
+        if (a.type == QInputMethodEvent::Cursor) preeditCursor_ = std::clamp(a.start, 0, preeditCursor_);
+    viewport()->update();
     e->accept();
 }
 

@@ -117,7 +117,7 @@ private:
     int VisibleRows() const;
     int TextLeft() const;
     void UpdateScrollBars();
-    void LayOut(QTextLayout& layout, std::size_t line) const;
+    void LayOut(QTextLayout& layout, std::size_t line, bool preedit = false) const;
     TTextPos PosAt(const QPoint& viewportPoint) const;
     int XOf(TTextPos p) const;
     TTextPos Target(TMove move) const;
@@ -139,6 +139,8 @@ private:
     std::vector<Special> specials_;
     TTextPos caret_, anchor_;
     int desiredX_ = -1;  // kept while moving up and down
+    QString preedit_;    // composed by the input method, not yet in the text
+    int preeditCursor_ = 0;
     bool readOnly_ = false;
     bool caretOn_ = true;
     bool dragging_ = false;

@@ -303,6 +303,15 @@ TEST(Listing, MouseInputMethodAndDrops)
     EXPECT_EQ(l.Line(0), QStringLiteral("G00 ř"));
     EXPECT_EQ(l.inputMethodQuery(Qt::ImCursorPosition).toInt(), 5);
     EXPECT_TRUE(l.inputMethodQuery(Qt::ImEnabled).toBool());
+    // Text being composed is shown but not yet part of the listing.
+    const QImage plain = l.viewport()->grab().toImage();
+    QInputMethodEvent compose(QStringLiteral("š"), {});
+    QApplication::sendEvent(&l, &compose);
+    EXPECT_EQ(l.Line(0), QStringLiteral("G00 ř"));
+    EXPECT_NE(l.viewport()->grab().toImage(), plain);
+    QInputMethodEvent cancel;
+    QApplication::sendEvent(&l, &cancel);
+    EXPECT_EQ(l.viewport()->grab().toImage(), plain);
 
     // Dropped text is the window's business, never inserted here.
     EXPECT_FALSE(l.acceptDrops());
