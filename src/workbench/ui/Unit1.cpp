@@ -107,6 +107,8 @@ TForm1::TForm1(QStringList args, std::unique_ptr<platform::TDialogs> dialogs, st
 
     PripojModely();
     PripojProjekty();
+    PripojMys();
+    PripojVrstvy();
     FormCreate();
 }
 

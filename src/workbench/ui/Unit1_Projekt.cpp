@@ -185,8 +185,7 @@ void TForm1::TB_UlozProjClick()
     {
         const platform::TBusyScope busy(Dialogs());
         if (core::JeGKodSoubor(name, E)) {
-            const QByteArray text = M_Gkod->Text().toUtf8();
-            chyba = core::UlozGKod(name, {text.constData(), static_cast<size_t>(text.size())});
+            chyba = core::UlozGKod(name, M_Gkod->TextUtf8());
         } else {
             chyba = core::UlozProjekt(name, CB_Profily->currentText().toStdString(), Modely->MeshList, Verze());
         }
