@@ -283,20 +283,30 @@ std::string NajdiModel(const std::string& Projekt, const std::string& Cesta, con
 TVysledekProjektu NactiProjekt(const std::string& Soubor, const TVerze& V, TProjektCil& Cil)
 {
     const std::string jmeno = platform::ExtractFileName(Soubor);
+    std::ifstream in;
+    if (platform::FileExists(Soubor)) in.open(Soubor, std::ios::binary);
+    if (!in.is_open()) {
+        Cil.Chyba(platform::Format("Soubor projektu '%s' nelze otevřít.", jmeno));
+        return TVysledekProjektu::Chyba;
+    }
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    in.seekg(0, std::ios::beg);
+    if (size < 0 || !in) {
+        Cil.Chyba(platform::Format("Soubor projektu '%s' nelze přečíst.", jmeno));
+        return TVysledekProjektu::Chyba;
+    }
+    return NactiProjekt(in, static_cast<std::uint64_t>(size), Soubor, V, Cil);
+}
+
+TVysledekProjektu NactiProjekt(std::istream& In, std::uint64_t Velikost, const std::string& Soubor, const TVerze& V,
+                               TProjektCil& Cil)
+{
     auto chyba = [&](const std::string& text) {
         Cil.Chyba(text);
         return TVysledekProjektu::Chyba;
     };
-
-    std::ifstream in;
-    if (platform::FileExists(Soubor)) in.open(Soubor, std::ios::binary);
-    if (!in.is_open()) return chyba(platform::Format("Soubor projektu '%s' nelze otevřít.", jmeno));
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    in.seekg(0, std::ios::beg);
-    if (size < 0 || !in) return chyba(platform::Format("Soubor projektu '%s' nelze přečíst.", jmeno));
-
-    TCteckaProjektu r(in, static_cast<std::uint64_t>(size), jmeno);
+    TCteckaProjektu r(In, Velikost, platform::ExtractFileName(Soubor));
     std::string profil;
     switch (r.CtiHlavicku(V, profil)) {
     case TCteckaProjektu::THlavicka::Ok: break;

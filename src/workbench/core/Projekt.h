@@ -135,6 +135,9 @@ std::string NajdiModel(const std::string& Projekt, const std::string& Cesta, con
 // order, each failure reported once and ending the reading; what was loaded
 // up to then stays. V is the program's version.
 TVysledekProjektu NactiProjekt(const std::string& Soubor, const TVerze& V, TProjektCil& Cil);
+// The same from a stream of Velikost bytes that holds the file Soubor.
+TVysledekProjektu NactiProjekt(std::istream& In, std::uint64_t Velikost, const std::string& Soubor, const TVerze& V,
+                               TProjektCil& Cil);
 
 // ---- the save command
 

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -262,6 +263,37 @@ TEST_F(ProjektTest, EveryTruncationStopsCleanly)
         // The model whose placement is cut off stays with the placement it got when loaded.
         EXPECT_EQ(cil.Umistene.size(), f->what.starts_with("umístění") ? f->models - 1 : f->models);
         EXPECT_EQ(cil.Vybrany.size(), len >= count ? 1u : 0u);
+    }
+}
+
+// Damaged files of every kind: the reading ends with at most one message,
+// never places a model it did not load, and places only sound values.
+TEST_F(ProjektTest, MutatedFilesNeverMisbehave)
+{
+    const std::string good = core::ZapisProjekt(Sample());
+    std::mt19937 rng(20240601);
+    const std::string f = (dir_ / "m.3dt").string();
+    for (int round = 0; round < 3000; ++round) {
+        std::string b = good;
+        const int edits = 1 + static_cast<int>(rng() % 4);
+        for (int e = 0; e < edits; ++e) {
+            const size_t at = rng() % b.size();
+            switch (rng() % 4) {
+            case 0: b[at] = static_cast<char>(rng()); break;
+            case 1: b.erase(at, 1 + rng() % 8); break;
+            case 2: b.insert(at, std::string(1 + rng() % 8, static_cast<char>(rng()))); break;
+            case 3: b[at] = '\xFF'; break;
+            }
+            if (b.empty()) b = "3";
+        }
+        std::istringstream in(b);
+        TCil cil;
+        const TVysledekProjektu r = core::NactiProjekt(in, b.size(), f, kVerze, cil);
+        SCOPED_TRACE(round);
+        ASSERT_LE(cil.Chyby.size(), 1u);
+        ASSERT_EQ(cil.Chyby.empty(), r != TVysledekProjektu::Chyba);
+        ASSERT_LE(cil.Umistene.size(), cil.Nactene.size());
+        for (const TProjektModel& m : cil.Umistene) ASSERT_TRUE(core::PlatneUmisteni(m));
     }
 }
 
