@@ -343,6 +343,14 @@ void TSimulace::SimulujOblouk(int G, double X0, double Y0, double X, double Y, d
     body_.clear();
 }
 
+TSimulace SimulujText(std::string_view Text, std::string_view Ezap, std::string_view Evyp)
+{
+    TSimulace s;
+    s.NastavProfil(Ezap, Evyp);
+    for (std::string_view r : RadkyListingu(Text)) s.ZpracujRadek(r);
+    return s;
+}
+
 std::string ZapisSimulace(const TSimulace& Sim)
 {
     std::string out;

@@ -102,6 +102,10 @@ private:
     std::vector<TSimData> body_;
 };
 
+// Every line of a listing as one continuous run from the reset state, the
+// whole-layer option off, with the profile's extruder texts.
+TSimulace SimulujText(std::string_view Text, std::string_view Ezap, std::string_view Evyp);
+
 // The interpreter's record of a whole listing, as the pipeline driver writes
 // it: per line "L G Z N C" and its N nodes "x y z", then "S X Y Z E".
 std::string ZapisSimulace(const TSimulace& Sim);
