@@ -11,6 +11,7 @@
 #include "workbench/ui/Unit1.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QElapsedTimer>
 #include <QSlider>
 #include <QTemporaryDir>
@@ -175,6 +176,25 @@ int main(int argc, char** argv)
     }
     if (zpozdeni.empty()) return 0;
     std::printf("stop median %.1f ms, max %.1f ms\n", Median(zpozdeni), *std::max_element(zpozdeni.begin(), zpozdeni.end()));
+
+    // One whole-layer step through a layer of 100,000 lines.
+    QString vrstva = QStringLiteral("G0 X50 Y50 Z0.2\n");
+    for (int i = 0; i < 100000; ++i)
+        vrstva += QStringLiteral("G1 X%1 Y%2 E%3\n").arg(50 + 20 * std::cos(i * 0.001), 0, 'f', 3)
+                      .arg(50 + 20 * std::sin(i * 0.001), 0, 'f', 3).arg(i * 0.01, 0, 'f', 5);
+    vrstva += QStringLiteral("G0 Z0.4");
+    form.M_Gkod->SetText(vrstva);
+    form.NulujSimulaci();
+    form.CB_CelaVrstva->setChecked(true);
+    std::vector<double> kroky;
+    for (int k = 0; k < 5; ++k) {
+        form.TB_SimZpet->click();
+        t.restart();
+        form.TB_SimBlok->click();
+        form.TB_SimBlok->click();
+        kroky.push_back(double(t.elapsed()));
+    }
+    std::printf("whole-layer step through %d lines: median %.0f ms\n", form.PrgMonIndexValue(), Median(kroky));
     form.TB_SimZpet->click();
     return 0;
 }
