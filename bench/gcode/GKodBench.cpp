@@ -2,6 +2,7 @@
 // layers of 0.2 mm, each two concentric circles of 2000 nodes, with lifted
 // travels between them (about a million nodes in all); and on the head paths
 // the slicing core makes of a sphere of a million triangles.
+#include "ParametryBench.h"
 #include "workbench/core/Drahy.h"
 #include "workbench/core/GKod.h"
 #include "workbench/core/Oktra.h"
@@ -92,32 +93,6 @@ const std::vector<TDraha>& Drahy()
     return rezana ? rezy : kruhy;
 }
 
-TTiskPar Parametry(bool osaE, bool oblouky)
-{
-    TTiskPar P;
-    P.TlVrstvy = 0.2;
-    P.PosuvXY = 1500;
-    P.PosuvZ = 600;
-    P.RychlXY = 3000;
-    P.MinCas = 15;
-    P.Pomalu1 = true;
-    P.OsaE = osaE;
-    P.Dmat = 1.75;
-    P.KoefMat = 0.04;
-    P.Ezap = "M40";
-    P.Evyp = "M41";
-    P.Koment = 4;
-    P.RadkyNC = true;
-    P.KrokNC = 1;
-    P.ProklObl = oblouky;
-    P.ParamIJ = true;
-    P.PomerUsec = 1.1;
-    P.MaxChybKr = 0.05;
-    P.MaxRadius = 999;
-    P.MaxX = P.MaxY = 200;
-    return P;
-}
-
 size_t Uzlu()
 {
     // Counted per data set.
@@ -130,7 +105,7 @@ void Spust(benchmark::State& state, bool oktra, bool osaE, bool oblouky, bool re
 {
     rezana = rez;
     const std::vector<TDraha>& Lines = Drahy();
-    const TTiskPar P = Parametry(osaE, oblouky);
+    const TTiskPar P = ParametryBench(osaE, oblouky);
     const TGKodZdroj zdroj{{"G28", "#M104 S200"}, {"M30"}, "PLA", "koule.stl"};
     TGKodVysledek v;
     for (auto _ : state) {

@@ -3,6 +3,7 @@
 // and M-functions, with and without arcs, each about a million lines long.
 // Head paths: 250 layers of a cylinder wall, two rings of 2000 nodes each
 // with a lifted travel between them.
+#include "gcode/ParametryBench.h"
 #include "workbench/core/GKod.h"
 #include "workbench/core/Oktra.h"
 #include "workbench/core/Simulace.h"
@@ -43,35 +44,10 @@ std::vector<TDraha> Valec()
     return Lines;
 }
 
-TTiskPar Parametry(bool osaE, bool oblouky)
-{
-    TTiskPar P;
-    P.TlVrstvy = 0.2;
-    P.PosuvXY = 1500;
-    P.PosuvZ = 600;
-    P.RychlXY = 3000;
-    P.MinCas = 15;
-    P.OsaE = osaE;
-    P.Dmat = 1.75;
-    P.KoefMat = 0.04;
-    P.Ezap = "M40";
-    P.Evyp = "M41";
-    P.Koment = 4;
-    P.RadkyNC = true;
-    P.KrokNC = 1;
-    P.ProklObl = oblouky;
-    P.ParamIJ = true;
-    P.PomerUsec = 1.1;
-    P.MaxChybKr = 0.05;
-    P.MaxRadius = 999;
-    P.MaxX = P.MaxY = 200;
-    return P;
-}
-
 void Spust(benchmark::State& state, bool oktra, bool osaE, bool oblouky)
 {
     static const std::vector<TDraha> drahy = Valec();
-    const TTiskPar P = Parametry(osaE, oblouky);
+    const TTiskPar P = ParametryBench(osaE, oblouky);
     const TGKodVysledek g = oktra ? GenerujOktra(drahy, P, "valec.stl")
                                   : GenerujGKod(drahy, P, TGKodZdroj{{"G28"}, {"M30"}, "PLA", "valec.stl"});
     // A million lines at least: the listing repeated as often as needed.

@@ -354,33 +354,27 @@ TSimulace SimulujText(std::string_view Text, std::string_view Ezap, std::string_
 std::string ZapisSimulace(const TSimulace& Sim)
 {
     std::string out;
-    auto cislo = [&](double v) { platform::AppendFixed(out, v, 6); };
+    // Reals with six decimals, each after a blank but the first.
+    auto cisla = [&](std::initializer_list<double> v) {
+        const char* mezera = "";
+        for (double x : v) {
+            out += mezera;
+            platform::AppendFixed(out, x, 6);
+            mezera = " ";
+        }
+    };
     for (const TLSim& l : Sim.L_Sim) {
-        out += "L ";
-        out += std::to_string(l.G);
-        out += ' ';
-        cislo(l.Z);
-        out += ' ';
-        out += std::to_string(l.Uzly.size());
-        out += l.Seda ? " 1\n" : " 0\n";
+        out += "L " + std::to_string(l.G) + ' ';
+        cisla({l.Z});
+        out += ' ' + std::to_string(l.Uzly.size()) + (l.Seda ? " 1\n" : " 0\n");
         for (const TBod3f& u : l.Uzly) {
-            cislo(u.X);
-            out += ' ';
-            cislo(u.Y);
-            out += ' ';
-            cislo(u.Z);
+            cisla({u.X, u.Y, u.Z});
             out += '\n';
         }
     }
     const TStrojData& m = Sim.SimStroje;
     out += "S ";
-    cislo(m.X);
-    out += ' ';
-    cislo(m.Y);
-    out += ' ';
-    cislo(m.Z);
-    out += ' ';
-    cislo(m.E);
+    cisla({m.X, m.Y, m.Z, m.E});
     out += '\n';
     return out;
 }

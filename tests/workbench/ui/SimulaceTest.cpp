@@ -415,18 +415,15 @@ TEST_F(SimulaceTest, EditedAndEmptiedListing)
     ExpectReset("0000");
 
     // While paused: the run resets at once, the step too.
-    Listing(Radky(3));
-    form->TB_SimBlok->click();
-    form->M_Gkod->SetText(QString());
-    Znovu();
-    form->TB_Sim->click();
-    EXPECT_EQ(dialogs->ProcessCalls, 0);
-    ExpectReset("0000");
-    Listing(Radky(3));
-    form->TB_SimBlok->click();
-    form->M_Gkod->SetText(QString());
-    form->TB_SimBlok->click();
-    ExpectReset("0000");
+    for (QToolButton* b : {form->TB_Sim, form->TB_SimBlok}) {
+        Listing(Radky(3));
+        form->TB_SimBlok->click();
+        form->M_Gkod->SetText(QString());
+        Znovu();
+        b->click();
+        EXPECT_EQ(dialogs->ProcessCalls, 0);
+        ExpectReset("0000");
+    }
 }
 
 TEST_F(SimulaceTest, OtherCommandsDuringARun)
