@@ -1,17 +1,14 @@
 // Comment removal and interpretation of every line of the program's own
 // listings, as the continuous simulation does them: both dialects, the E axis
 // and M-functions, with and without arcs, each about a million lines long.
-// Head paths: 250 layers of a cylinder wall, two rings of 2000 nodes each
-// with a lifted travel between them.
-#include "gcode/ParametryBench.h"
+// Head paths: the sphere's rings of 2000 nodes.
+#include "gcode/KouleKruhy.h"
 #include "workbench/core/GKod.h"
 #include "workbench/core/Oktra.h"
 #include "workbench/core/Simulace.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cmath>
-#include <numbers>
 #include <string>
 #include <vector>
 
@@ -19,37 +16,12 @@ using namespace core;
 
 namespace {
 
-std::vector<TDraha> Valec()
-{
-    std::vector<TDraha> Lines;
-    TBod3f P{100, 100, 0.2f};
-    for (int v = 1; v <= 250; ++v) {
-        const float z = 0.2f * v;
-        for (double r : {20.0, 19.6}) {
-            TDraha d;
-            d.G = 1;
-            d.Vrstva = v;
-            d.Z = z;
-            for (int i = 0; i <= 2000; ++i) {
-                const double a = 0.3 * v + 2 * std::numbers::pi * (i % 2000) / 2000;
-                d.Uzly.push_back({float(100 + r * std::cos(a)), float(100 + r * std::sin(a)), z});
-            }
-            d.Delka = 2 * std::numbers::pi * r;
-            const TBod3f Q = d.Uzly.front();
-            Lines.push_back({{P, {P.X, P.Y, z + 0.5f}, {Q.X, Q.Y, z + 0.5f}, Q}, {}, 0x0F0F, 1, v, 0, z, 1});
-            P = d.Uzly.back();
-            Lines.push_back(std::move(d));
-        }
-    }
-    return Lines;
-}
-
 void Spust(benchmark::State& state, bool oktra, bool osaE, bool oblouky)
 {
-    static const std::vector<TDraha> drahy = Valec();
-    const TTiskPar P = ParametryBench(osaE, oblouky);
-    const TGKodVysledek g = oktra ? GenerujOktra(drahy, P, "valec.stl")
-                                  : GenerujGKod(drahy, P, TGKodZdroj{{"G28"}, {"M30"}, "PLA", "valec.stl"});
+    static const std::vector<TDraha> drahy = bench::KouleKruhy(2000);
+    const TTiskPar P = bench::Parametry(osaE, oblouky);
+    const TGKodVysledek g = oktra ? GenerujOktra(drahy, P, "koule.stl")
+                                  : GenerujGKod(drahy, P, TGKodZdroj{{"G28"}, {"M30"}, "PLA", "koule.stl"});
     // A million lines at least: the listing repeated as often as needed.
     std::vector<std::string_view> radky;
     while (radky.size() < 1000000)

@@ -2,7 +2,7 @@
 // a million triangles drawn in the view (no head paths): the time a listing
 // of 200,000 lines takes, and how soon Stop ends a run. Run under Xvfb:
 //   xvfb-run -a -s "-screen 0 1280x800x24" build/bench/bench_simulation_window [lines] [repeats]
-#include "gcode/ParametryBench.h"
+#include "gcode/KouleKruhy.h"
 #include "platform/Dialogs.h"
 #include "scene/gl/SceneViewer.h"
 #include "workbench/core/GKod.h"
@@ -78,7 +78,7 @@ QString Listing(int radku)
         d.Delka = 2 * std::numbers::pi * 20;
         drahy.push_back(std::move(d));
     }
-    const core::TTiskPar P = ParametryBench(true, false);
+    const core::TTiskPar P = bench::Parametry(true, false);
     const std::string text = core::GenerujGKod(drahy, P, core::TGKodZdroj{{"G28"}, {"M30"}, "PLA", "x.stl"}).Text;
     QStringList radky = QString::fromStdString(text).split(QLatin1Char('\n'));
     QStringList vysledek;

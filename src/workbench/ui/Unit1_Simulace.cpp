@@ -70,12 +70,6 @@ void TForm1::NulujSimulaci()
     PripravSimulaci();
 }
 
-void TForm1::ZobrazDrahy(bool Zobrazit)
-{
-    for (TLines& l : Lines) l.L->Visible = Zobrazit;
-    ObnovPohled();
-}
-
 void TForm1::Cekej(std::int64_t ms)
 {
     const std::uint32_t t0 = TickCount();
@@ -92,7 +86,7 @@ void TForm1::ZpracujZpravy()
 
 bool TForm1::ZpracujRadek(int i)
 {
-    return Sim.ZpracujRadek(M_Gkod->Line(i).toStdString());
+    return Sim.ZpracujRadek(M_Gkod->LineUtf8(i));
 }
 
 bool TForm1::KrokSimulace()
