@@ -1,12 +1,17 @@
 #include "workbench/core/Simulace.h"
 
+#include "workbench/core/Davka.h"
 #include "workbench/core/GKodTest.h"
 #include "workbench/core/Oktra.h"
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cfloat>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -396,6 +401,34 @@ TEST(SimulaceListinguTest, ListingsOfBothWriters)
                 for (const TBod3f& u : l.Uzly) EXPECT_TRUE(std::fabs(u.X) < 1000 && std::fabs(u.Y) < 1000) << kdo;
         }
     }
+}
+
+// The pipeline driver simulates a listing file with the profile's extruder
+// texts; without the settings file it refuses as the window would.
+TEST(SimulaceDavkyTest, ProfileGivesTheExtruderTexts)
+{
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("morvelan_simulace_" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string cfg = (dir / "Param.cfg").string();
+    std::ofstream(cfg, std::ios::binary) << "[PLA]\nOsaE=0\nEzap=M7\nEvyp=M9\n";
+    TDavka d;
+    d.Nastaveni = cfg;
+    d.Profil = "PLA";
+    TDavkaVysledek r;
+    ASSERT_TRUE(NactiParametry(d, r));
+    EXPECT_EQ(r.TiskPar.Ezap, "M7");
+    EXPECT_EQ(r.TiskPar.Evyp, "M9");
+    const TSimulace s = SimulujText("G0 X1\nM7\nG1 X5\nM9", r.TiskPar.Ezap, r.TiskPar.Evyp);
+    ASSERT_EQ(s.L_Sim.size(), 3u);
+    EXPECT_EQ(s.L_Sim[1].G, 1);
+    EXPECT_EQ(s.L_Sim[2].G, 0);
+
+    d.Nastaveni = (dir / "chybi.cfg").string();
+    TDavkaVysledek chyba;
+    EXPECT_FALSE(NactiParametry(d, chyba));
+    EXPECT_EQ(chyba.Zpravy, std::vector<std::string>{"Soubor s parametry tisku 'chybi.cfg' nebyl nalezen!"});
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
