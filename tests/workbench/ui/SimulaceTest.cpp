@@ -437,7 +437,7 @@ TEST_F(SimulaceTest, OtherCommandsDuringARun)
         {"TB_NCkod", [](ui::TForm1* f) { f->TB_NCkod->click(); }, true},
         {"TB_NC_Oktra", [](ui::TForm1* f) { f->TB_NC_Oktra->click(); }, true},
         {"NactiSTL", [](ui::TForm1* f) { f->NactiSTL(kCube); }, true},
-        // Slicing leaves the simulation as it was; the run goes on to the end.
+        // Slicing stops the run as Stop does and leaves the simulation as it was.
         {"TB_STLrezy", [](ui::TForm1* f) { f->TB_STLrezy->click(); }, false},
     };
     for (const auto& c : cases) {
@@ -447,10 +447,20 @@ TEST_F(SimulaceTest, OtherCommandsDuringARun)
         akce[10] = [&] { c.command(form); };
         form->TB_Sim->click();
         EXPECT_TRUE(dialogs->Messages.empty()) << c.name;
-        // A reset ends the run after its tenth line.
-        EXPECT_EQ(form->Sim.SimStroje.X, c.resets ? 9 : 39) << c.name;
-        ExpectReset("1100");
+        // The run ends after its tenth line.
+        EXPECT_EQ(form->Sim.SimStroje.X, 9) << c.name;
         EXPECT_FALSE(form->Lines.empty());
+        if (c.resets) {
+            ExpectReset("1100");
+        } else {
+            EXPECT_EQ(form->PrgMonIndexValue(), 9);
+            EXPECT_TRUE(form->SimStopValue());
+            EXPECT_EQ(Tlacitka(), "1101");
+            ASSERT_EQ(form->L_Sim.size(), 1u);
+            EXPECT_EQ(form->L_Sim[0].L->NodeCount(), 10);
+            form->TB_SimZpet->click();
+            ExpectReset("1100");
+        }
         // Nothing of the run is left in the scene: every line object there
         // is a head path or a model's outline box.
         std::set<const scene::TBaseSceneObject*> drahy;
