@@ -130,16 +130,30 @@ private:
     std::vector<const TMesh*> vybrane_;
 };
 
+// The settings file must be there; its absence is the window's start-up message.
+bool NastaveniExistuje(const TDavka& D, TDavkaVysledek& r)
+{
+    if (platform::FileExists(D.Nastaveni)) return true;
+    r.Zpravy.push_back(
+        platform::Format("Soubor s parametry tisku '%s' nebyl nalezen!", platform::ExtractFileName(D.Nastaveni)));
+    return false;
+}
+
 }  // namespace
+
+bool NactiParametry(const TDavka& D, TDavkaVysledek& R)
+{
+    if (!NastaveniExistuje(D, R)) return false;
+    TPracoviste w(D.Nastaveni, R.Zpravy);
+    w.NactiProfil(D.Profil);
+    R.TiskPar = w.P;
+    return true;
+}
 
 TDavkaVysledek ZpracujDavku(const TDavka& D)
 {
     TDavkaVysledek r;
-    if (!platform::FileExists(D.Nastaveni)) {
-        r.Zpravy.push_back(
-            platform::Format("Soubor s parametry tisku '%s' nebyl nalezen!", platform::ExtractFileName(D.Nastaveni)));
-        return r;
-    }
+    if (!NastaveniExistuje(D, r)) return r;
     // The parameter controls: design values, then the profile as the profile
     // box loads it, each box keeping what its filter lets through.
     TPracoviste w(D.Nastaveni, r.Zpravy);
@@ -193,6 +207,7 @@ TDavkaVysledek ZpracujDavku(const TDavka& D)
                                       : UlozProjekt(D.Ulozit, w.Profil, w.Modely, VerzeProgramu());
         if (!chyba.empty()) w.Zprava(chyba);
     }
+    r.TiskPar = w.P;
     r.Uspech = !w.Selhani;
     return r;
 }
