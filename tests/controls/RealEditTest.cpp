@@ -4,12 +4,16 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
+#include <QInputMethodEvent>
+#include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -193,6 +197,69 @@ TEST_F(RealEditTest, PastedTextIsFiltered)
         QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
         EXPECT_EQ(box->text().toStdString(), c.expected);
     }
+}
+
+TEST_F(RealEditTest, MaximumLengthLimitsTypingNotTextSetInCode)
+{
+    QClipboard* cb = QApplication::clipboard();
+    struct Case {
+        const char* way;
+        std::function<void()> add;  // adds 4567 at the end of 123
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"set in code", [&] { box->setText("1234567"); }, "1234567"},
+        {"typed", [&] { Type(box, "4567"); }, "12345"},
+        {"Ctrl+V", [&] { cb->setText("4567"); QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier); }, "12345"},
+        {"Shift+Insert", [&] { cb->setText("4567"); QTest::keyClick(box, Qt::Key_Insert, Qt::ShiftModifier); }, "12345"},
+        {"menu", [&] {
+             cb->setText("4567");
+             QContextMenuEvent ev(QContextMenuEvent::Keyboard, QPoint(2, 2), box->mapToGlobal(QPoint(2, 2)));
+             QApplication::sendEvent(box, &ev);
+             auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+             ASSERT_NE(menu, nullptr);
+             for (QAction* a : menu->actions())
+                 if (a->text().startsWith("&Paste")) a->trigger();
+             menu->close();
+         }, "12345"},
+        {"input method", [&] {
+             QInputMethodEvent ev;
+             ev.setCommitString("4567");
+             QApplication::sendEvent(box, &ev);
+         }, "12345"},
+        {"middle button", [&] {
+             if (!cb->supportsSelection()) {
+                 box->insert("45");  // nothing to try without a selection clipboard
+                 return;
+             }
+             cb->setText("4567", QClipboard::Selection);
+             QTest::mouseClick(box, Qt::MiddleButton, {}, QPoint(box->width() - 3, box->height() / 2));
+         }, "12345"},
+    };
+    Configure(TTypeEdit::teInteger, true, '.');
+    box->setMaxLength(5);
+    EXPECT_EQ(box->maxLength(), 5);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.way);
+        box->setText("123");
+        box->end(false);
+        c.add();
+        EXPECT_EQ(box->text().toStdString(), c.expected);
+    }
+
+    // Over the limit by code: typing adds nothing, and a typed character may
+    // replace a selection only when the text then fits.
+    box->setText("1234567");
+    box->end(false);
+    Type(box, "8");
+    EXPECT_EQ(box->text(), "1234567");
+    box->setSelection(0, 2);
+    Type(box, "9");
+    EXPECT_EQ(box->text(), "1234567");
+    EXPECT_EQ(box->selectedText(), "12") << "a full box keeps its selection";
+    box->setSelection(0, 3);
+    Type(box, "9");
+    EXPECT_EQ(box->text(), "94567");
 }
 
 TEST_F(RealEditTest, CopyPasteAndCutArriveAsControlCharacters)

@@ -443,6 +443,27 @@ TEST_F(ModelyUiTest, OneSelectedModelTakesAllNineBoxes)
     ExpectFullBox(M(1), {5, 0, -12.346f}, {15, 10, -2.346f});
 }
 
+TEST_F(ModelyUiTest, LongPlacementValuesGoIntoTheBoxesWhole)
+{
+    // The boxes take nine typed characters, but what the program writes into
+    // them stays whole and the model is placed from all of it.
+    Load("cube.stl");
+    M(0).Posun = {-12345.678f, 123456.5f, -0.001f, 1};
+    M(0).Rotace = {-1234.567f, 0, 0, 1};
+    SelectNone();
+    Select({0});
+    EXPECT_EQ(Boxes(), (QStringList{"-12345.678", "123456.500", "-0.001", "-1234.567", "0.000", "0.000",
+                                    "1.000", "1.000", "1.000"}));
+    Type(form->E_RotY, "90");
+    EXPECT_FLOAT_EQ(M(0).Posun.X, -12345.678f);
+    EXPECT_FLOAT_EQ(M(0).Posun.Y, 123456.5f);
+    EXPECT_FLOAT_EQ(M(0).Rotace.X, -1234.567f);
+    EXPECT_FLOAT_EQ(M(0).Rotace.Y, 90);
+
+    Type(form->E_PolX, "-1234567890");
+    EXPECT_EQ(form->E_PolX->text(), QStringLiteral("-12345678")) << "typing stops at nine";
+}
+
 TEST_F(ModelyUiTest, SeveralSelectedModelsShareWhatTheyHaveInCommon)
 {
     Load("cube.stl");

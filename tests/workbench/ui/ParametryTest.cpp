@@ -480,6 +480,34 @@ TEST_F(ParametryTest, LoadingExamples)
     EXPECT_TRUE(dialogs_.Messages.empty());
 }
 
+TEST_F(ParametryTest, StoredValuesLoadWholeWhateverTheBoxLength)
+{
+    WriteFile("[Dlouhy]\nOsaE=0\nPosuvXY=12000\nMinX=0.0001\nMinY=-12345.678\nMaxX=123456\nKrokNC=-100\n"
+              "Ezap=M104 S1\n");
+    Pick("Dlouhy");
+    struct {
+        const char* box;
+        const char* text;
+    } cases[] = {{"E_PosuvXY", "12000"},      {"E_MinX", "0.0001"}, {"E_MinY", "-12345.678"},
+                 {"E_MaxX", "123456"},        {"E_KrokNC", "-100"}, {"E_Ezap", "M104 S1"}};
+    for (const auto& c : cases) EXPECT_EQ(E(c.box)->text().toStdString(), c.text) << c.box;
+    EXPECT_EQ(par_->TiskPar.PosuvXY, 12000);
+    EXPECT_DOUBLE_EQ(par_->TiskPar.MinX, 0.0001);
+    EXPECT_DOUBLE_EQ(par_->TiskPar.MinY, -12345.678);
+    EXPECT_EQ(par_->TiskPar.Ezap, "M104 S1");
+
+    // Saved back as loaded.
+    dialogs_.Answers = {true};
+    SaveAs(QStringLiteral("Dlouhy"));
+    platform::TIniFile ini(path_);
+    EXPECT_EQ(ini.ReadString("Dlouhy", "PosuvXY", ""), "12000");
+    EXPECT_EQ(ini.ReadString("Dlouhy", "MinX", ""), "0.0001");
+
+    // Typing is still limited.
+    Type(E("E_PosuvXY"), QStringLiteral("123456"));
+    EXPECT_EQ(E("E_PosuvXY")->text(), QStringLiteral("1234"));
+}
+
 TEST_F(ParametryTest, MissingMaxXShowsDoubleZero)
 {
     WriteFile("[P]\nTlVrstvy=0.3\n");
