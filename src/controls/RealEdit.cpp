@@ -4,10 +4,12 @@
 #include "platform/Format.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QFocusEvent>
 #include <QGuiApplication>
+#include <QHideEvent>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLocale>
@@ -59,6 +61,9 @@ TRealEdit::TRealEdit(QWidget* parent) : QLineEdit(parent)
     // The typing limit is ours (maxLength_); QLineEdit's would cut text set in code.
     QLineEdit::setMaxLength(std::numeric_limits<int>::max());
     connect(this, &QLineEdit::textChanged, this, [this] { Change(); });
+    // Qt sends no focus-out when the focus moves inside an inactive window;
+    // the next focus change anywhere shows that it moved.
+    connect(qApp, &QApplication::focusChanged, this, [this] { CheckLeft(); });
 }
 
 QChar TRealEdit::SystemDecimalSeparator()
@@ -253,6 +258,23 @@ void TRealEdit::focusOutEvent(QFocusEvent* e)
         entered_ = false;
         DoExit();
     }
+}
+
+void TRealEdit::hideEvent(QHideEvent* e)
+{
+    QLineEdit::hideEvent(e);
+    // Hidden inside a shown window (its page switched) while another window
+    // is active: the focus has left it, though Qt moves it only later.
+    if (!e->spontaneous() && window()->isVisible() && !hasFocus()) CheckLeft();
+}
+
+void TRealEdit::CheckLeft()
+{
+    if (!entered_ || hasFocus()) return;
+    // Still the focus of its inactive window, and shown: it has not been left.
+    if (window()->focusWidget() == this && isVisible()) return;
+    entered_ = false;
+    DoExit();
 }
 
 void TRealEdit::KeyDown(int& key, Qt::KeyboardModifiers shift)

@@ -74,6 +74,7 @@ protected:
     void contextMenuEvent(QContextMenuEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void inputMethodEvent(QInputMethodEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
 
 private:
     void KeyDown(int& key, Qt::KeyboardModifiers shift);
@@ -91,6 +92,9 @@ private:
     // Inserts typed or pasted text in place of the selection, as much as fits.
     void InsertTyped(const QString& s);
     void PasteTyped();
+    // Runs DoExit when the focus has left the box without a focus-out event
+    // of its own (the window was inactive when it moved).
+    void CheckLeft();
 
     bool FAutoInc = false;
     bool FMinusChar = true;

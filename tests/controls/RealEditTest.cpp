@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTabWidget>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -387,6 +388,73 @@ TEST_F(RealEditTest, ActivationChangesDoNotLeaveTheBox)
     ASSERT_TRUE(box->hasFocus());
     EXPECT_EQ(log, Log{});
     EXPECT_EQ(box->Color(), QColor(Qt::yellow));
+}
+
+TEST_F(RealEditTest, LeavingWhileTheWindowIsInactiveStillLeavesOnce)
+{
+    // The focus moves while another window (a modal dialog) is active: the
+    // box's page is switched, or the program focuses another box. Qt sends
+    // the box nothing then; it must leave all the same, once.
+    struct Case {
+        const char* what;
+        int page;            // page shown while inactive
+        bool focusOther;     // the second box of the first page focused in code
+        int exits;
+    } cases[] = {
+        {"page switched", 1, false, 1},
+        {"other box focused", 0, true, 1},
+        {"nothing moved", 0, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTabWidget tabs;
+        auto* first = new QWidget;
+        auto* l = new QVBoxLayout(first);
+        auto* e = new TRealEdit(first);
+        auto* other = new TRealEdit(first);
+        l->addWidget(e);
+        l->addWidget(other);
+        tabs.addTab(first, "1");
+        tabs.addTab(new TRealEdit, "2");
+        e->SetTypeEdit(TTypeEdit::teFloat);
+        e->SetDecimalSeparator('.');
+        e->SetEnableEmpty(false);
+        e->SetColor(Qt::red);
+        int exits = 0;
+        std::string turns;  // E enter, X exit: they must take turns
+        e->OnEnter = [&](TRealEdit*) { turns += 'E'; };
+        e->OnExit = [&](TRealEdit* s) {
+            ++exits;
+            turns += 'X';
+            EXPECT_EQ(s->text(), "0.0");
+        };
+        ASSERT_TRUE(ShowActive(&tabs));
+        e->setFocus();
+        ASSERT_TRUE(e->hasFocus());
+        e->clear();
+
+        QWidget dialog;
+        ASSERT_TRUE(ShowActive(&dialog));
+        tabs.setCurrentIndex(c.page);
+        if (c.focusOther) other->setFocus();
+        dialog.hide();
+        ASSERT_TRUE(ShowActive(&tabs));
+        EXPECT_EQ(exits, c.exits);
+        if (c.exits) {
+            EXPECT_FALSE(e->hasFocus());
+            EXPECT_EQ(e->Color(), QColor(Qt::red));
+            EXPECT_EQ(e->text(), "0.0");
+        } else {
+            EXPECT_TRUE(e->hasFocus());
+            EXPECT_EQ(e->Color(), QColor(Qt::yellow));
+        }
+        // Whatever happens next, the box never leaves twice without entering between.
+        tabs.setCurrentIndex(1);
+        tabs.setCurrentIndex(0);
+        e->setFocus();
+        other->setFocus();
+        EXPECT_EQ(turns, "EXEX");
+    }
 }
 
 TEST_F(RealEditTest, LeavingAnEmptyBox)

@@ -7,6 +7,8 @@
 #include "platform/IniFile.h"
 #include "workbench/ui/FormState.h"
 #include "workbench/ui/Listing.h"
+#include "workbench/ui/Parametry.h"
+#include "support/TestWindow.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -369,6 +371,36 @@ TEST_F(MainWindowTest, RefusedFileStillBecomesTheLastOpenedOne)
     Show(*form);
     EXPECT_EQ(form->OpenDialog.FileName, obj);
     EXPECT_TRUE(form->Stl.empty());
+}
+
+TEST_F(MainWindowTest, BoxLeftWhileADialogIsActiveStillRunsItsExit)
+{
+    // A command shows a dialog and then switches the page: the box that had
+    // the focus runs its exit (here: E_PomerUsec keeps its value above one).
+    TTestWindow win;
+    ASSERT_TRUE(win.Open());
+    ui::TForm1* form = win.form.get();
+    form->PageControl->setCurrentWidget(form->TS_Nast3Dtisk);
+    controls::TRealEdit* e = form->Par->E_PomerUsec;
+    e->setFocus();
+    ASSERT_TRUE(e->hasFocus());
+    e->setText(QStringLiteral("0.5"));
+
+    QWidget dialog;
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    dialog.activateWindow();
+    QApplication::setActiveWindow(&dialog);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    form->PageControl->setCurrentWidget(form->TS_CAD);
+    EXPECT_EQ(e->text(), QStringLiteral("1.001"));
+    dialog.hide();
+    form->activateWindow();
+    QApplication::setActiveWindow(form);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+    EXPECT_FALSE(e->hasFocus());
+    EXPECT_EQ(e->text(), QStringLiteral("1.001"));
+    EXPECT_EQ(form->Par->Barva("E_PomerUsec"), ui::TParametry::BarvaZmeny()) << "marked against the record";
 }
 
 TEST_F(MainWindowTest, ViewPresetsAndWheelOnTheCadPage)
