@@ -141,6 +141,10 @@ void TParametry::Build(QWidget* page)
     CB_Profily->setInsertPolicy(QComboBox::NoInsert);
     CB_Profily->setCompleter(nullptr);  // a typed name stays as typed
     CB_Profily->lineEdit()->setValidator(new TNameValidator(CB_Profily));
+    // When editing ends (Enter, Tab, a click elsewhere) the box would choose
+    // the item that the typed text matches and raise activated, loading that
+    // profile over the user's values. Typing a name loads nothing.
+    disconnect(CB_Profily->lineEdit(), &QLineEdit::editingFinished, CB_Profily, nullptr);
     CB_Profily->setMinimumWidth(160);
     CB_Profily->setEditText(QStringLiteral("Výchozí"));
     SB_UlozPar = new QToolButton(content);

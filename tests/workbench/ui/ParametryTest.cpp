@@ -6,6 +6,7 @@
 #include "workbench/core/Profily.h"
 #include "workbench/ui/FormState.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -22,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -506,6 +508,63 @@ TEST_F(ParametryTest, StoredValuesLoadWholeWhateverTheBoxLength)
     // Typing is still limited.
     Type(E("E_PosuvXY"), QStringLiteral("123456"));
     EXPECT_EQ(E("E_PosuvXY")->text(), QStringLiteral("1234"));
+}
+
+TEST_F(ParametryTest, TypingAProfileNameLoadsNothing)
+{
+    WriteFile("[ABS]\nTlVrstvy=0.3\n[PLA]\nTlVrstvy=0.2\n");
+    par_->NaplnProfily({"ABS", "PLA"});
+    QComboBox* box = par_->CB_Profily;
+    QLineEdit* line = box->lineEdit();
+    E("E_Tloustka")->setText("0.25");
+    const int index = box->currentIndex();
+
+    // Finishing the typed name in any way leaves the page, the text and the
+    // chosen item as they are.
+    struct {
+        const char* how;
+        const char* name;
+        std::function<void()> finish;
+    } cases[] = {
+        {"Enter", "PLA", [&] { QTest::keyClick(line, Qt::Key_Return); }},
+        {"Tab", "PLA", [&] { QTest::keyClick(line, Qt::Key_Tab); }},
+        {"click into a box", "PLA", [&] { QTest::mouseClick(E("E_MinCas"), Qt::LeftButton); }},
+        {"other letter case", "abs", [&] { QTest::keyClick(line, Qt::Key_Return); }},
+        {"a name's beginning", "PL", [&] { QTest::keyClick(line, Qt::Key_Return); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        Focus(box);
+        line->selectAll();
+        QTest::keyClicks(line, QString::fromLatin1(c.name));
+        c.finish();
+        EXPECT_EQ(box->currentText(), QString::fromLatin1(c.name));
+        EXPECT_EQ(box->currentIndex(), index);
+        EXPECT_EQ(E("E_Tloustka")->text(), QStringLiteral("0.25"));
+        EXPECT_TRUE(info_.empty());
+    }
+
+    // Saving under the typed name keeps what the user set.
+    Focus(box);
+    line->selectAll();
+    QTest::keyClicks(line, QStringLiteral("PLA"));
+    dialogs_.Answers = {true};
+    QTest::mouseClick(par_->SB_UlozPar, Qt::LeftButton);
+    EXPECT_EQ(dialogs_.Questions, std::vector<std::string>{"Přepsat daný profil?"});
+    EXPECT_EQ(platform::TIniFile(path_).ReadString("PLA", "TlVrstvy", ""), "0.25");
+
+    // Picking from the list loads, also the item already chosen.
+    for (const char* pick : {"ABS", "ABS"}) {
+        box->showPopup();
+        QAbstractItemView* v = box->view();
+        ASSERT_TRUE(v->isVisible());
+        const QModelIndex at = v->model()->index(box->findText(QString::fromLatin1(pick)), 0);
+        QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, v->visualRect(at).center());
+        EXPECT_EQ(box->currentText(), QString::fromLatin1(pick));
+        EXPECT_EQ(E("E_Tloustka")->text(), QStringLiteral("0.3"));
+        E("E_Tloustka")->setText("0.25");
+    }
+    EXPECT_EQ(info_.size(), 2u);
 }
 
 TEST_F(ParametryTest, MissingMaxXShowsDoubleZero)
