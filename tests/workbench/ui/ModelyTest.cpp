@@ -4,6 +4,8 @@
 
 #include "controls/RealEdit.h"
 #include "workbench/ui/FormState.h"
+#include "workbench/ui/Listing.h"
+#include "scene/gl/SceneViewer.h"
 #include "workbench/ui/Startup.h"
 #include "support/TestWindow.h"
 #include "workbench/ui/Unit1.h"
@@ -12,6 +14,7 @@
 #include <QCheckBox>
 #include <QDropEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMimeData>
 #include <QPainter>
@@ -308,6 +311,70 @@ TEST_F(ModelyUiTest, DroppingFiles)
         EXPECT_EQ(form->OpenDialog.FileName, "kept");
     }
     EXPECT_EQ(List()->item(1)->text(), QStringLiteral("PART.STL"));
+}
+
+TEST_F(ModelyUiTest, DropsOverAnyControlGoToTheWindowOnly)
+{
+    // Qt hands a drag to the widget under the mouse; whichever it is, a file
+    // is the window's to load and no control pastes anything.
+    auto* later = new QLineEdit(form->TS_CAD);  // a control added after start-up
+    later->show();
+    form->M_Gkod->SetText(QStringLiteral("G1 X1"));
+    struct Target {
+        const char* name;
+        QWidget* w;
+    } targets[] = {
+        {"window", form.get()},
+        {"listing", form->M_Gkod->viewport()},
+        {"listing frame", form->M_Gkod},
+        {"placement box", form->E_PolX},
+        {"3D view", reinterpret_cast<QWidget*>(form->SceneViewer)},
+        {"model list", List()->viewport()},
+        {"later control", later},
+    };
+    auto send = [](QWidget* w, QMimeData& data) {
+        const QPoint at = w->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w, &enter);
+        QDragMoveEvent move(at, enter.possibleActions(), &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w, &move);
+        QDropEvent drop(QPointF(at), enter.possibleActions(), &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w, &drop);
+        return enter.isAccepted() && move.isAccepted() && drop.isAccepted();
+    };
+    int models = 0;
+    for (const Target& t : targets) {
+        SCOPED_TRACE(t.name);
+        QMimeData file;
+        file.setUrls({QUrl::fromLocalFile(QString::fromStdString(kDir + "cube.stl"))});
+        EXPECT_TRUE(send(t.w, file));
+        EXPECT_EQ(Count(), ++models);
+        EXPECT_TRUE(dialogs->Texts().empty());
+        EXPECT_EQ(form->M_Gkod->Text(), QStringLiteral("G1 X1"));
+        EXPECT_EQ(later->text(), QString());
+        const QString box = form->E_PolX->text();
+
+        // Text, or a URL that is no local file, is refused everywhere.
+        for (const bool url : {false, true}) {
+            QMimeData other;
+            if (url) other.setUrls({QUrl(QStringLiteral("https://example.org/cube.stl"))});
+            else other.setText(QStringLiteral("M2"));
+            EXPECT_FALSE(send(t.w, other));
+            EXPECT_EQ(Count(), models);
+            EXPECT_EQ(form->M_Gkod->Text(), QStringLiteral("G1 X1"));
+            EXPECT_EQ(later->text(), QString());
+            EXPECT_EQ(form->E_PolX->text(), box);
+        }
+        EXPECT_TRUE(dialogs->Texts().empty());
+    }
+
+    // A window that takes no drops (while slicing, after closing) takes none over its controls either.
+    form->setAcceptDrops(false);
+    QMimeData file;
+    file.setUrls({QUrl::fromLocalFile(QString::fromStdString(kDir + "cube.stl"))});
+    EXPECT_FALSE(send(form->M_Gkod->viewport(), file));
+    EXPECT_EQ(Count(), models);
+    EXPECT_EQ(form->M_Gkod->Text(), QStringLiteral("G1 X1"));
 }
 
 TEST_F(ModelyUiTest, DrawingAnEntry)
