@@ -4,6 +4,7 @@
 #include "platform/Format.h"
 #include "platform/Paths.h"
 #include "workbench/ui/DropTarget.h"
+#include "workbench/ui/FileNames.h"
 #include "workbench/ui/FormState.h"
 
 #include <QBitmap>
@@ -194,7 +195,7 @@ bool TModely::NactiSTL(const std::string& Soubor)
         core::NactiSit(m, Soubor, static_cast<int>(MeshList.size()));
         const bool start = core::JeStartovni(Soubor);
 
-        auto* item = new QListWidgetItem(Q(platform::ExtractFileName(Soubor)));
+        auto* item = new QListWidgetItem(QtFileName(platform::ExtractFileName(Soubor)));
         item->setData(kRoleObrazku, NovyObrazek(kViditelny, start ? kStart : kStavet));
         {
             const QSignalBlocker block(LB_Mesh);

@@ -16,7 +16,7 @@ void InitializeUnits()
     ZakazZmen = true;
 }
 
-TForm1* CreateForms(QStringList args, std::unique_ptr<platform::TDialogs> dialogs)
+TForm1* CreateForms(TCommandLine args, std::unique_ptr<platform::TDialogs> dialogs)
 {
     auto* form1 = new TForm1(std::move(args), std::move(dialogs));
     form1->setAttribute(Qt::WA_DeleteOnClose);

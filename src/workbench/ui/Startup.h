@@ -3,8 +3,8 @@
 #pragma once
 
 #include "platform/Dialogs.h"
+#include "workbench/ui/FileNames.h"
 
-#include <QStringList>
 #include <memory>
 
 namespace ui {
@@ -16,6 +16,6 @@ void InitializeUnits();
 // The main window first (its FormCreate runs now), then the statistics dialog
 // and the about box, both owned by it. Closing the main window deletes it and
 // the dialogs with it. Without `dialogs` the real Qt dialogs are used.
-TForm1* CreateForms(QStringList args, std::unique_ptr<platform::TDialogs> dialogs = nullptr);
+TForm1* CreateForms(TCommandLine args, std::unique_ptr<platform::TDialogs> dialogs = nullptr);
 
 }  // namespace ui

@@ -66,7 +66,8 @@ protected:
         ui::ZakazZmen = true;  // as at the program's load
     }
 
-    std::unique_ptr<TWatchedForm> Make(QStringList args = {})
+    std::unique_ptr<TWatchedForm> Make(QStringList args = {}) { return Make(ui::TCommandLine(args)); }
+    std::unique_ptr<TWatchedForm> Make(ui::TCommandLine args)
     {
         auto d = std::make_unique<platform::TRecordingDialogs>();
         dialogs_ = d.get();
@@ -360,6 +361,28 @@ TEST_F(MainWindowTest, CommandLineFiles)
     for (const auto& m : dialogs_->Messages) EXPECT_EQ(m.Kind, platform::TMsgKind::Error);
     // Every existing file becomes the last opened one, refused ones too.
     EXPECT_EQ(form->OpenDialog.FileName, (dir / "proj.3dt").string());
+}
+
+TEST_F(MainWindowTest, CommandLineNamesThatAreNotUtf8ReachTheLoadersAsGiven)
+{
+    const fs::path dir = tmp_.path().toStdString();
+    const std::string stl = (dir / "model\xff\xfe.stl").string();   // no UTF-8 at all
+    const std::string proj = (dir / "projekt\xe9.3dt").string();     // Latin-1
+    const std::string missing = (dir / "chyb\xed.stl").string();
+    WriteFile(stl, "x");
+    WriteFile(proj, "x");
+    WriteFile(UserFile(), "[nast_prg]\nAppData=1\n");
+    char* argv[] = {const_cast<char*>("morvelan"), const_cast<char*>(stl.c_str()), const_cast<char*>(missing.c_str()),
+                    const_cast<char*>(proj.c_str())};
+    auto form = Make(ui::TCommandLine::FromArgv(4, argv));
+    Show(*form);
+    EXPECT_EQ(form->Stl, std::vector<std::string>{stl});
+    EXPECT_EQ(form->Projekty, std::vector<std::string>{proj});
+    EXPECT_EQ(dialogs_->Texts(), std::vector<std::string>{"Soubor '" + missing + "' nenalezen!"});
+    EXPECT_EQ(form->OpenDialog.FileName, proj);
+    // The temporary folder cannot see names that are not UTF-8 to remove them.
+    fs::remove(stl);
+    fs::remove(proj);
 }
 
 TEST_F(MainWindowTest, RefusedFileStillBecomesTheLastOpenedOne)

@@ -377,6 +377,25 @@ TEST_F(ModelyUiTest, DropsOverAnyControlGoToTheWindowOnly)
     EXPECT_EQ(form->M_Gkod->Text(), QStringLiteral("G1 X1"));
 }
 
+TEST_F(ModelyUiTest, DroppedNameThatIsNotUtf8IsLoadedAsItsBytes)
+{
+    const std::string odd = tmp.path().toStdString() + "/kostka\xff\xe9.stl";
+    fs::copy_file(kDir + "cube.stl", odd);
+    QMimeData data;
+    data.setUrls({QUrl::fromEncoded(QByteArray("file://") + QByteArray::fromStdString(odd).toPercentEncoding("/"))});
+    const QPoint at = form->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(form.get(), &enter);
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(form.get(), &drop);
+    EXPECT_TRUE(dialogs->Texts().empty());
+    ASSERT_EQ(Count(), 1);
+    EXPECT_EQ(M(0).Soubor, odd);
+    EXPECT_EQ(M(0).PocTroj, 12);
+    EXPECT_TRUE(List()->item(0)->text().startsWith(QStringLiteral("kostka")));
+    fs::remove(odd);  // the temporary folder cannot see such a name to remove it
+}
+
 TEST_F(ModelyUiTest, DrawingAnEntry)
 {
     Load("START_cube.stl");
