@@ -8,6 +8,8 @@
 #include "workbench/ui/Modely.h"
 #include "workbench/ui/Parametry.h"
 
+#include <QToolBar>
+#include <QToolButton>
 #include <QFrame>
 #include <QLabel>
 #include <QListWidget>
@@ -72,7 +74,9 @@ void TForm1::PridejCary(size_t Od)
 void TForm1::ZamkniPriRezu(bool Zamknout)
 {
     rezani_ = Zamknout;
-    P_Ikony->setEnabled(!Zamknout);
+    // Only what changes the models, the parameters or the head paths waits;
+    // the view presets and the about box stay at hand.
+    for (QWidget* w : std::initializer_list<QWidget*>{TB_OtevriProj, ToolBar1, ToolBar_Sim}) w->setEnabled(!Zamknout);
     SB_Modely->setEnabled(!Zamknout);
     ScrollBox->setEnabled(!Zamknout);
     setAcceptDrops(!Zamknout);
