@@ -60,7 +60,9 @@ bool TQtDialogs::Execute(platform::TFileDialog& dlg)
     QString filter = QtFilter(dlg.Filter, dlg.FilterIndex, &selected);
     QFileDialog fd(parent_, QString::fromStdString(dlg.Title));
     fd.setAcceptMode(dlg.Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    fd.setFileMode(dlg.Save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    // An open dialog takes a typed name that does not exist too: the caller
+    // answers it with its own message.
+    fd.setFileMode(QFileDialog::AnyFile);
     fd.setNameFilter(filter);
     if (!selected.isEmpty()) fd.selectNameFilter(selected);
     if (!dlg.DefaultExt.empty()) fd.setDefaultSuffix(QString::fromStdString(dlg.DefaultExt));

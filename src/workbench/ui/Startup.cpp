@@ -7,6 +7,10 @@
 #include "workbench/ui/Unit1.h"
 #include "workbench/ui/Unit2.h"
 
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
+
 namespace ui {
 
 void InitializeUnits()
@@ -14,6 +18,17 @@ void InitializeUnits()
     stl::RegisterSTLFormat();
     math::MatChyba = 0;
     ZakazZmen = true;
+}
+
+QTranslator* InstallQtTranslation()
+{
+    auto* t = new QTranslator(qApp);
+    if (!t->load(QStringLiteral("qtbase_cs"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete t;
+        return nullptr;
+    }
+    QCoreApplication::installTranslator(t);
+    return t;
 }
 
 TForm1* CreateForms(TCommandLine args, std::unique_ptr<platform::TDialogs> dialogs)

@@ -1,5 +1,6 @@
 // What runs before the application object exists (format registrations, the
-// reset of module-wide state), and the creation of the program's windows.
+// reset of module-wide state), Qt's Czech texts, and the creation of the
+// program's windows.
 #pragma once
 
 #include "platform/Dialogs.h"
@@ -7,11 +8,19 @@
 
 #include <memory>
 
+class QTranslator;
+
 namespace ui {
 
 class TForm1;
 
 void InitializeUnits();
+
+// Qt's own texts (file dialogs, standard buttons) in Czech like the rest of
+// the program: installs Qt's Czech translation into the application. Returns
+// the installed translator (owned by the application), nullptr when the
+// translation is not found.
+QTranslator* InstallQtTranslation();
 
 // The main window first (its FormCreate runs now), then the statistics dialog
 // and the about box, both owned by it. Closing the main window deletes it and
