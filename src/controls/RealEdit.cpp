@@ -66,6 +66,13 @@ TRealEdit::TRealEdit(QWidget* parent) : QLineEdit(parent)
     connect(qApp, &QApplication::focusChanged, this, [this] { CheckLeft(); });
 }
 
+TRealEdit::~TRealEdit()
+{
+    // QWidget's destructor moves the focus away, which must not reach the
+    // half-destroyed box.
+    disconnect(qApp, nullptr, this, nullptr);
+}
+
 QChar TRealEdit::SystemDecimalSeparator()
 {
     const QString p = QLocale::system().decimalPoint();

@@ -27,6 +27,7 @@ class TRealEdit : public QLineEdit {
     Q_OBJECT
 public:
     explicit TRealEdit(QWidget* parent = nullptr);
+    ~TRealEdit() override;
 
     bool AutoIncrement() const { return FAutoInc; }
     void SetAutoIncrement(bool v);
