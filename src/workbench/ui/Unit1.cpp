@@ -105,6 +105,8 @@ TForm1::TForm1(TCommandLine args, std::unique_ptr<platform::TDialogs> dialogs, s
     qApp->installEventFilter(this);
 
     PripojModely();
+    PripojMys();
+    PripojVrstvy();
     FormCreate();
 }
 
