@@ -8,13 +8,13 @@
 #include "workbench/ui/Modely.h"
 #include "workbench/ui/Parametry.h"
 
-#include <QToolBar>
-#include <QToolButton>
 #include <QFrame>
 #include <QLabel>
 #include <QListWidget>
 #include <QScrollArea>
 #include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
 #include <QWidget>
 #include <exception>
 
