@@ -23,6 +23,8 @@ TEST(QtDialogs, OpenDialogTakesATypedNameThatDoesNotExist)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
+    // The dialog keeps its own settings in the user's configuration folder.
+    qputenv("XDG_CONFIG_HOME", (dir.path() + "/config").toUtf8());
     QTranslator* czech = ui::InstallQtTranslation();
     ASSERT_NE(czech, nullptr);
     QWidget parent;
