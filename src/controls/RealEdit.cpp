@@ -213,8 +213,9 @@ void TRealEdit::contextMenuEvent(QContextMenuEvent* e)
     menu->setAttribute(Qt::WA_DeleteOnClose);
     // The menu's paste goes through the same limit as Ctrl+V.
     for (QAction* a : menu->actions()) {
-        const bool pastes = disconnect(a, SIGNAL(triggered()), this, SLOT(paste())) |
-                            disconnect(a, &QAction::triggered, this, &QLineEdit::paste);
+        // Qt may have connected it either way; both are tried.
+        bool pastes = disconnect(a, SIGNAL(triggered()), this, SLOT(paste()));
+        if (disconnect(a, &QAction::triggered, this, &QLineEdit::paste)) pastes = true;
         if (pastes) connect(a, &QAction::triggered, this, [this] { PasteTyped(); });
     }
     menu->popup(e->globalPos());
