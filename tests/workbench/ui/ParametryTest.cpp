@@ -9,6 +9,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -564,7 +565,12 @@ TEST_F(ParametryTest, TypingAProfileNameLoadsNothing)
         EXPECT_EQ(E("E_Tloustka")->text(), QStringLiteral("0.3"));
         E("E_Tloustka")->setText("0.25");
     }
-    EXPECT_EQ(info_.size(), 2u);
+    // So does stepping through the list with the arrow keys.
+    Focus(box);
+    QTest::keyClick(line, Qt::Key_Down);
+    EXPECT_EQ(box->currentText(), QStringLiteral("PLA"));
+    EXPECT_EQ(E("E_Tloustka")->text(), QStringLiteral("0.25")) << "PLA holds what was saved";
+    EXPECT_EQ(info_.size(), 3u);
 }
 
 TEST_F(ParametryTest, MissingMaxXShowsDoubleZero)
@@ -672,10 +678,18 @@ TEST_F(ParametryTest, ProfileBoxKeepsItemsSortedAndTypedNamesShort)
     QTest::keyClicks(line, "abcdefghijkl");
     EXPECT_EQ(line->text(), QStringLiteral("abcdefghij"));
 
-    // A longer name from the settings file stays whole when chosen.
+    // A longer name from the settings file stays whole when chosen; typing
+    // adds nothing to it, and a paste takes what fits.
     par_->PridejProfil(QStringLiteral("velmidlouhyprofil"));
     par_->CB_Profily->setCurrentIndex(par_->CB_Profily->findText(QStringLiteral("velmidlouhyprofil")));
     EXPECT_EQ(par_->CB_Profily->currentText(), QStringLiteral("velmidlouhyprofil"));
+    line->end(false);
+    QTest::keyClicks(line, "x");
+    EXPECT_EQ(line->text(), QStringLiteral("velmidlouhyprofil"));
+    line->selectAll();
+    QApplication::clipboard()->setText(QStringLiteral("patnactznakunazev"));
+    QTest::keyClick(line, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(line->text(), QStringLiteral("patnactzna"));
 
     // Choosing from the list loads.
     WriteFile("[Alfa]\nMinCas=44\n");
