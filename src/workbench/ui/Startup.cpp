@@ -20,16 +20,18 @@ void InitializeUnits()
     ZakazZmen = true;
 }
 
-void InstallCzechTranslations()
+QTranslator* InstallQtTranslation()
 {
-    auto* t = new QTranslator(QCoreApplication::instance());
-    if (t->load(QStringLiteral("qtbase_cs"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QCoreApplication::installTranslator(t);
-    else
+    auto* t = new QTranslator(qApp);
+    if (!t->load(QStringLiteral("qtbase_cs"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
         delete t;
+        return nullptr;
+    }
+    QCoreApplication::installTranslator(t);
+    return t;
 }
 
-TForm1* CreateForms(QStringList args, std::unique_ptr<platform::TDialogs> dialogs)
+TForm1* CreateForms(TCommandLine args, std::unique_ptr<platform::TDialogs> dialogs)
 {
     auto* form1 = new TForm1(std::move(args), std::move(dialogs));
     form1->setAttribute(Qt::WA_DeleteOnClose);

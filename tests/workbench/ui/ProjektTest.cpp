@@ -68,7 +68,7 @@ protected:
         WriteAll(win.SettingsFile(), "[nast_prg]\nAppData=1\n[vychoziprofil]\nProfil=PLA\n" + pla + "\n[ABS]" + abs);
     }
 
-    void Open(QStringList args = {})
+    void Open(ui::TCommandLine args = {})
     {
         ASSERT_TRUE(win.Open(args));
         form = win.form.get();
@@ -293,7 +293,7 @@ TEST_F(ProjektUiTest, CommandLineModelKeepsItsPlacementBesideAProject)
     moved.Posun = {1e-8f, 2.71828f, 0, 1};
     moved.Meritko = {1.5f, 1.5f, 1.5f, 1};
     WriteAll(dir / "p.3dt", Project("PLA", {moved, Entry("cube_z5.stl")}));
-    Open({QString::fromStdString((dir / "START_cube.stl").string()), QString::fromStdString((dir / "p.3dt").string())});
+    Open(ui::TCommandLine({(dir / "START_cube.stl").string(), (dir / "p.3dt").string()}));
     EXPECT_TRUE(dialogs->Messages.empty());
     ASSERT_EQ(Count(), 3);
     EXPECT_EQ(M(0).Posun, (scene::TVector4f{0, 0, 0, 1}));

@@ -4,9 +4,12 @@
 #include "workbench/ui/Unit2.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTranslator>
 #include <QPointer>
 #include <QTemporaryDir>
-#include <QTranslator>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -38,13 +41,22 @@ TEST(Startup, ClosingTheMainWindowFreesItAndItsDialogs)
     EXPECT_TRUE(std::filesystem::exists(tmp.path().toStdString() + "/Morvelan/Param.cfg"));
 }
 
-// Qt's own file dialogs speak Czech.
-TEST(Startup, QtDialogsSpeakCzech)
+// Qt's own buttons and dialogs speak Czech once the translation is installed.
+TEST(Startup, QtsOwnTextsAreCzech)
 {
-    ui::InstallCzechTranslations();
-    auto* t = qApp->findChild<QTranslator*>();
-    ASSERT_NE(t, nullptr) << "no Czech translation of Qt found";
-    EXPECT_EQ(QCoreApplication::translate("QFileDialog", "File &name:"), QStringLiteral("Název &souboru:"));
+    QTranslator* t = ui::InstallQtTranslation();
+    ASSERT_NE(t, nullptr) << "Qt's Czech translation is missing";
+    struct {
+        QDialogButtonBox::StandardButton button;
+        const char* text;
+    } cases[] = {{QDialogButtonBox::Cancel, "Zrušit"}, {QDialogButtonBox::Open, "Otevřít"},
+                 {QDialogButtonBox::Save, "Uložit"}, {QDialogButtonBox::Yes, "&Ano"}};
+    for (const auto& c : cases) {
+        QDialogButtonBox box(c.button);
+        EXPECT_EQ(box.button(c.button)->text(), QString::fromUtf8(c.text));
+    }
     QCoreApplication::removeTranslator(t);
     delete t;
+    QDialogButtonBox box(QDialogButtonBox::Cancel);
+    EXPECT_EQ(box.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Cancel")) << "the test's own check";
 }
