@@ -1,6 +1,7 @@
 #include "workbench/core/GKod.h"
 
 #include "platform/Format.h"
+#include "workbench/core/Kontury.h"
 #include "workbench/core/Oblouky.h"
 
 #include <charconv>
@@ -29,6 +30,28 @@ void AppendCislo(std::string& s, long long n, int sirka)
 }
 
 void AppendInt(std::string& s, long long n) { AppendCislo(s, n, 1); }
+
+// The value a reader gets from v written with three decimals.
+double Zapsano(double v)
+{
+    std::string s;
+    PridejFixed(s, v, 3);
+    double r = v;
+    std::from_chars(s.data(), s.data() + s.size(), r);
+    return r;
+}
+
+// An R word no smaller than half the chord between the written start and
+// end, or a strict reader finds no centre: R itself when it is, else the
+// next thousandth that is.
+double RNaTetive(double R, double sx, double sy, double ex, double ey)
+{
+    const double pul = Vzdalenost(Zapsano(sx), Zapsano(sy), Zapsano(ex), Zapsano(ey)) / 2;
+    if (!(Zapsano(R) < pul)) return R;
+    double r = std::ceil(pul * 1000) / 1000;
+    while (Zapsano(r) < pul) r += 0.001;
+    return r;
+}
 
 }  // namespace
 
@@ -224,8 +247,11 @@ void TGKodZapis::ZapisBlok(int G, double x, double y, double z, double Delka)
         w += " I"; PridejFixed(w, I, 3);
         w += " J"; PridejFixed(w, J, 3);
     } else {
+        R = RNaTetive(R, ZapsaneX, ZapsaneY, xw ? x : ZapsaneX, yw ? y : ZapsaneY);
         w += " R"; PridejFixed(w, R, 3);
     }
+    if (xw) ZapsaneX = x;
+    if (yw) ZapsaneY = y;
     X = x;
     Y = y;
     if (G <= 1) Z = z;
@@ -425,6 +451,8 @@ TGKodVysledek GenerujGKod(const std::vector<TDraha>& Lines, const TTiskPar& P, c
     w.X = p0.X;
     w.Y = p0.Y;
     w.Z = static_cast<double>(p0.Z) - 0.01;
+    w.ZapsaneX = w.X;
+    w.ZapsaneY = w.Y;
     w.Cislo(out);
     out += "G01 X";
     AppendFixed(out, w.X, 3);

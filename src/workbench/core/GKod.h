@@ -120,6 +120,9 @@ public:
     double DelkaVrstvy = 0;
     double X = 0, Y = 0, Z = 0;    // current point
     double I = 0, J = 0, R = 0;    // arc words of the next G02/G03
+    // The values of the last X and Y words written: where a reader of the
+    // listing stands, once rounded as written.
+    double ZapsaneX = 0, ZapsaneY = 0;
 
     // One block to (X, Y, Z); Delka only for G 2 and 3 (the arc's length).
     void ZapisBlok(int G, double X, double Y, double Z, double Delka);
