@@ -173,13 +173,14 @@ void KopirujRez(const TDataRezu& zdroj, TDataRezu& cil)
 namespace {
 
 // The points dropped while a run is simplified, tested against the lines
-// through one kept point A. A point farther than sqrt(2) * t from A admits
-// the line directions within asin(t / r) of its own (modulo a half turn);
-// those arcs are at most a quarter turn wide, so their intersection stays one
+// through one kept point A. A short run is tested point by point. A long one
+// keeps a band instead: a point farther than sqrt(2) * t from A admits the
+// line directions within asin(t / r) of its own (modulo a half turn); those
+// arcs are at most a quarter turn wide, so their intersection stays one
 // interval, kept for t shrunk and grown by a relative margin. A direction
 // clearly inside or outside decides for every such point at once; the few
 // points near A, and anything the rounding could decide, are tested one by
-// one with VzdalenostOdPrimky, so the result is the plain test's.
+// one with VzdalenostOdPrimky, so the result is always the plain test's.
 class TPasBodu {
 public:
     TPasBodu(const TBodXYarray& body, double t) : b_(body), t_(t), tIn_(t * (1 - Rezerva)), tOut_(t * (1 + Rezerva)) {}
@@ -189,21 +190,67 @@ public:
     {
         a_ = a;
         od_ = a + 1;
-        smer_ = false;
-        prazdnyIn_ = prazdnyOut_ = false;
-        loIn_ = loOut_ = -Pi;
-        hiIn_ = hiOut_ = Pi;
-        blizke_.clear();
-        C_ = std::max(std::fabs(b_[a].X), std::fabs(b_[a].Y));
-        R_ = 0;
+        pas_ = false;
     }
 
     // Point i (the next after the run's last) joins the run.
     void Pridej(size_t i)
     {
+        if (pas_) PridejDoPasu(i);
+    }
+
+    // Whether every point of the run lies within t of the line through A and
+    // point k.
+    bool VPasmu(size_t k)
+    {
+        const TBodXY& A = b_[a_];
+        const TBodXY& K = b_[k];
+        const double dx = K.X - A.X, dy = K.Y - A.Y;
+        if (std::fabs(dx) < 1e-7 && std::fabs(dy) < 1e-7) return true;  // no line: every distance is 0
+        if (!pas_) {
+            if (k - od_ <= KratkyBeh) return Primo(k);
+            ZalozPas(k);
+        }
+        if (smer_) {
+            // What the rounding of the plain test and of the angles can
+            // amount to must stay well inside the margin.
+            const double C = std::max({C_, std::fabs(K.X), std::fabs(K.Y)});
+            const double D = std::sqrt(dx * dx + dy * dy);  // single-precision vertices: no overflow
+            const double chyba = 1e-15 * (C * C / D + C + R_ + R_ * C / D);
+            if (!(chyba < t_ * Rezerva / 4)) return Primo(k);
+            const double phi = Uhel(dx, dy);
+            if (prazdnyOut_ || !(loOut_ <= phi && phi <= hiOut_)) return false;
+            if (prazdnyIn_ || !(loIn_ <= phi && phi <= hiIn_)) return Primo(k);
+        }
+        for (size_t i : blizke_)
+            if (!(VzdalenostOdPrimky(A.X, A.Y, K.X, K.Y, b_[i].X, b_[i].Y) <= t_)) return false;
+        return true;
+    }
+
+private:
+    static constexpr double Rezerva = 1e-6;
+    static constexpr double Pi = std::numbers::pi;
+    static constexpr size_t KratkyBeh = 6;
+
+    // The band of the run's points before k.
+    void ZalozPas(size_t k)
+    {
+        pas_ = true;
+        smer_ = false;
+        prazdnyIn_ = prazdnyOut_ = false;
+        loIn_ = loOut_ = -Pi;
+        hiIn_ = hiOut_ = Pi;
+        blizke_.clear();
+        C_ = std::max(std::fabs(b_[a_].X), std::fabs(b_[a_].Y));
+        R_ = 0;
+        for (size_t i = od_; i < k; ++i) PridejDoPasu(i);
+    }
+
+    void PridejDoPasu(size_t i)
+    {
         const TBodXY& A = b_[a_];
         const double dx = b_[i].X - A.X, dy = b_[i].Y - A.Y;
-        const double r = std::hypot(dx, dy);
+        const double r = std::sqrt(dx * dx + dy * dy);
         C_ = std::max({C_, std::fabs(b_[i].X), std::fabs(b_[i].Y)});
         R_ = std::max(R_, r);
         if (!(r >= std::numbers::sqrt2 * tOut_)) {
@@ -232,34 +279,6 @@ public:
         }
     }
 
-    // Whether every point of the run lies within t of the line through A and
-    // point k.
-    bool VPasmu(size_t k) const
-    {
-        const TBodXY& A = b_[a_];
-        const TBodXY& K = b_[k];
-        const double dx = K.X - A.X, dy = K.Y - A.Y;
-        if (std::fabs(dx) < 1e-7 && std::fabs(dy) < 1e-7) return true;  // no line: every distance is 0
-        if (smer_) {
-            // What the rounding of the plain test and of the angles can
-            // amount to must stay well inside the margin.
-            const double C = std::max({C_, std::fabs(K.X), std::fabs(K.Y)});
-            const double D = std::hypot(dx, dy);
-            const double chyba = 1e-15 * (C * C / D + C + R_ + R_ * C / D);
-            if (!(chyba < t_ * Rezerva / 4)) return Primo(k);
-            const double phi = Uhel(dx, dy);
-            if (prazdnyOut_ || !(loOut_ <= phi && phi <= hiOut_)) return false;
-            if (prazdnyIn_ || !(loIn_ <= phi && phi <= hiIn_)) return Primo(k);
-        }
-        for (size_t i : blizke_)
-            if (!(VzdalenostOdPrimky(A.X, A.Y, K.X, K.Y, b_[i].X, b_[i].Y) <= t_)) return false;
-        return true;
-    }
-
-private:
-    static constexpr double Rezerva = 1e-6;
-    static constexpr double Pi = std::numbers::pi;
-
     // Angle of (dx, dy) from the run's first far direction, modulo a half
     // turn, in (-pi/2, pi/2].
     double Uhel(double dx, double dy) const
@@ -282,6 +301,7 @@ private:
     const TBodXYarray& b_;
     const double t_, tIn_, tOut_;
     size_t a_ = 0, od_ = 1;
+    bool pas_ = false;  // the band is kept (a long run)
     bool smer_ = false;
     double ux_ = 0, uy_ = 0;
     bool prazdnyIn_ = false, prazdnyOut_ = false;
