@@ -128,6 +128,7 @@ std::string KontrolaGKodu(const TTiskPar& P)
     std::string chyba = KontrolaPosuvu(P);
     if (!chyba.empty()) return chyba;
     if (P.OsaE && !std::isfinite(P.KoefMat)) return P.Dmat <= 1e-7 ? ZpravaDmat : ZpravaKoefMat;
+    if (P.OsaE && !(P.KoefMat > 0)) return ZpravaKoefMatKladny;
     return {};
 }
 

@@ -54,6 +54,7 @@ inline constexpr const char* ZpravaPosuvZ = "Posuv Z musí být větší než nu
 inline constexpr const char* ZpravaRychlXY = "Rychloposuv XY musí být větší než nula.";
 inline constexpr const char* ZpravaDmat = "Průměr materiálu musí být větší než nula.";
 inline constexpr const char* ZpravaKoefMat = "Koeficient množství materiálu musí být konečné číslo.";
+inline constexpr const char* ZpravaKoefMatKladny = "Koeficient množství materiálu musí být větší než nula.";
 
 // Whether there is anything to write: a non-empty list whose first entry has
 // nodes. Otherwise the command changes only the caption.
@@ -61,8 +62,8 @@ bool MaDrahy(const std::vector<TDraha>& Lines);
 
 // The feeds every block divides by (both dialects).
 std::string KontrolaPosuvu(const TTiskPar& P);
-// The printer G-code's check: the feeds, then in E-axis mode a finite
-// KoefMat. Empty when the parameters will do, else the error box's text.
+// The printer G-code's check: the feeds, then in E-axis mode a finite and
+// positive KoefMat (a negative one drives every E word backwards). Empty when the parameters will do, else the error box's text.
 std::string KontrolaGKodu(const TTiskPar& P);
 
 // The feed rule of a block in mm/min. A printing feed that the minimal layer

@@ -390,6 +390,18 @@ TEST(GKod, RefusalsAndNothingToDo)
              P.KoefMat = std::numeric_limits<double>::quiet_NaN();
          },
          "Koeficient množství materiálu musí být konečné číslo."},
+        // First-start defaults: no nozzle, no wall, a negative coefficient.
+        {[](TTiskPar& P) {
+             P.OsaE = true;
+             P.KoefMat = -0.011;
+         },
+         "Koeficient množství materiálu musí být větší než nula."},
+        {[](TTiskPar& P) {
+             P.OsaE = true;
+             P.KoefMat = 0;
+         },
+         "Koeficient množství materiálu musí být větší než nula."},
+        {[](TTiskPar& P) { P.KoefMat = -0.011; }, ""},
         // M-function mode never uses KoefMat.
         {[](TTiskPar& P) { P.KoefMat = std::numeric_limits<double>::infinity(); }, ""},
         {[](TTiskPar& P) { P.MinCas = 1000; }, ""},

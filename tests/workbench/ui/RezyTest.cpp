@@ -148,6 +148,10 @@ protected:
         form->NactiSTL(kCube);
         Slice();
         ASSERT_FALSE(form->Lines.empty());
+        // The design values give no nozzle and no wall: a negative coefficient
+        // (as does any wall much narrower than the layer is high).
+        Par("E_Dtrysky", "1");
+        Par("E_TlSteny", "1.2");
         dialogs->Clear();
     }
     QStringList Listing() { return form->M_Gkod->Text().split(QLatin1Char('\n')); }
@@ -189,6 +193,17 @@ TEST_F(GKodWindowTest, BadFeedIsRefusedAndTheListingStays)
         ASSERT_EQ(dialogs->Texts(), std::vector<std::string>{"Posuv XY musí být větší než nula."});
         EXPECT_EQ(form->M_Gkod->Text(), before);
     }
+}
+
+TEST_F(GKodWindowTest, NonPositiveMaterialCoefficientIsRefused)
+{
+    form->TB_NC_Oktra->click();
+    const QString before = form->M_Gkod->Text();
+    Par("E_Dtrysky", "0");
+    Par("E_TlSteny", "0");
+    form->TB_NCkod->click();
+    EXPECT_EQ(dialogs->Texts(), std::vector<std::string>{"Koeficient množství materiálu musí být větší než nula."});
+    EXPECT_EQ(form->M_Gkod->Text(), before);
 }
 
 TEST_F(GKodWindowTest, WithoutHeadPathsOnlyTheCaptionChanges)
