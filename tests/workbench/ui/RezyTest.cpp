@@ -96,7 +96,8 @@ TEST_F(RezyTest, BadLayerHeightOrToleranceIsRefusedBeforeCutting)
         const char* text;
         const char* message;
     } cases[] = {{"E_Tloustka", "0", "Tloušťka vrstvy musí být větší než nula."},
-                 {"E_TolSTL", "0", "Tolerance STL dat musí být větší než nula."}};
+                 {"E_TolSTL", "0", "Tolerance STL dat musí být větší než nula."},
+                 {"E_Tloustka", "0.000000001", core::ZpravaPocetVrstev}};
     for (const auto& c : cases) {
         Par("E_Tloustka", "2.5");
         Par("E_TolSTL", "0.04");
@@ -106,6 +107,7 @@ TEST_F(RezyTest, BadLayerHeightOrToleranceIsRefusedBeforeCutting)
         ASSERT_EQ(dialogs->Texts(), std::vector<std::string>{c.message});
         EXPECT_EQ(dialogs->Messages[0].Kind, platform::TMsgKind::Error);
         EXPECT_EQ(form->Lines.size(), n) << "the old head paths stay";
+        EXPECT_FALSE(form->Modely->MeshList[0]->Mesh->Visible) << "hidden by the last slicing, as it was";
     }
 }
 
