@@ -5,8 +5,11 @@
 // writes the chosen G-code dialect. The listing's lines go to OUT (or the
 // standard output), each ended by a line feed; what the window would show in
 // a message box goes to the standard error. Exit status 0 on success, 1 when
-// a step refused or failed, 2 on bad arguments.
+// a step refused or failed (a section the profile file lacks included), 2 on
+// bad arguments. --help prints the usage.
 #include "math/Math.h"
+#include "platform/IniFile.h"
+#include "platform/Paths.h"
 #include "stl/FileSTL.h"
 #include "workbench/core/Davka.h"
 
@@ -18,11 +21,12 @@
 
 namespace {
 
+constexpr const char* kUsage =
+    "usage: morvelan-pipeline --profile FILE.ini --section NAME [--dialect printer|oktra] [-o OUT] MODEL.stl...\n";
+
 int Usage(const char* why)
 {
-    std::cerr << "morvelan-pipeline: " << why << "\n"
-              << "usage: morvelan-pipeline --profile FILE.ini --section NAME [--dialect printer|oktra] [-o OUT] "
-                 "MODEL.stl...\n";
+    std::cerr << "morvelan-pipeline: " << why << "\n" << kUsage;
     return 2;
 }
 
@@ -40,6 +44,10 @@ int main(int argc, char** argv)
             into = argv[++i];
             return true;
         };
+        if (a == "--help" || a == "-h") {
+            std::cout << kUsage;
+            return 0;
+        }
         if (a == "--profile") {
             if (!value(d.Nastaveni)) return Usage("--profile needs a file");
             haveProfile = true;
@@ -62,6 +70,12 @@ int main(int argc, char** argv)
     }
     if (!haveProfile || !haveSection) return Usage("--profile and --section are required");
     if (d.Modely.empty()) return Usage("no model given");
+    // The profile box offers only the sections the file has; silently using
+    // the design values for a mistyped name would hide the mistake.
+    if (platform::FileExists(d.Nastaveni) && !platform::TIniFile(d.Nastaveni).SectionExists(d.Profil)) {
+        std::cerr << "morvelan-pipeline: section '" << d.Profil << "' not found in " << d.Nastaveni << "\n";
+        return 1;
+    }
 
     // The unit initialisation of the program.
     stl::RegisterSTLFormat();
