@@ -2,6 +2,7 @@
 // arguments end promptly with a message and the right exit status, and no
 // listing it writes holds a figure that is not finite.
 #include "workbench/core/Drahy.h"
+#include "workbench/core/GKod.h"
 
 #include <gtest/gtest.h>
 
@@ -97,6 +98,7 @@ std::vector<std::string> Args(const std::string& profil, const std::string& sekc
 }
 
 const std::string kVrstev = core::ZpravaPocetVrstev;
+const std::string kDoba = core::ZpravaDobaTisku;
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PipelineTest,
@@ -108,6 +110,17 @@ INSTANTIATE_TEST_SUITE_P(
         TPripad{"stray_vertex_at_1e30", Args(kPLA, "PLA", Model("cube_stray_1e30.stl")), 1, kVrstev},
         TPripad{"random_triangles_1e30", Args(kPLA, "PLA", Model("random_1e30.stl"), "oktra"), 1, kVrstev},
         TPripad{"layer_of_1e_9", Args(kMeze, "TenkaVrstva", Model("cube.stl")), 1, kVrstev},
+        // Figures that would not be finite or would not fit their conversion.
+        TPripad{"lift_1e40", Args(kMeze, "Zdvih1e40", Model("cube.stl")), 1, core::ZpravaZdvihZ},
+        TPripad{"lift_1e40_oktra", Args(kMeze, "Zdvih1e40", Model("cube.stl"), "oktra"), 1, core::ZpravaZdvihZ},
+        TPripad{"lift_1e20", Args(kMeze, "Zdvih1e20", Model("cube.stl")), 1, kDoba},
+        TPripad{"lift_1e20_oktra", Args(kMeze, "Zdvih1e20", Model("cube.stl"), "oktra"), 1, kDoba},
+        TPripad{"material_1e308", Args(kMeze, "NasMat1e308", Model("cube.stl")), 1, core::ZpravaFilament},
+        TPripad{"material_1e308_oktra", Args(kMeze, "NasMat1e308", Model("cube.stl"), "oktra"), 0, ""},
+        TPripad{"model_1e22_wide", Args(kPLA, "PLA", Model("wide_1e22.stl")), 1, kDoba},
+        TPripad{"model_1e22_wide_oktra", Args(kPLA, "PLA", Model("wide_1e22.stl"), "oktra"), 1, kDoba},
+        // Large but finite: written whole.
+        TPripad{"offset_1e308", Args(kMeze, "PosunZ1e308", Model("cube.stl")), 0, ""},
         // Arguments.
         TPripad{"unknown_section", Args(kPLA, "NoSuchProfile", Model("cube.stl")), 1,
                 "section 'NoSuchProfile' not found"}),

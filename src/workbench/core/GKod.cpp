@@ -132,6 +132,36 @@ std::string KontrolaGKodu(const TTiskPar& P)
     return {};
 }
 
+std::string KontrolaDrah(const std::vector<TDraha>& Lines, const TTiskPar& P)
+{
+    for (const TDraha& d : Lines)
+        for (const TBod3f& u : d.Uzly) {
+            if (!std::isfinite(u.X) || !std::isfinite(u.Y) || !std::isfinite(u.Z)) {
+                // Levels that fit and a node that does not: the lift took it out.
+                const bool zdvih = std::isfinite(static_cast<float>(d.Z)) && std::isfinite(u.X) && std::isfinite(u.Y);
+                return zdvih ? ZpravaZdvihZ : ZpravaVelikostModelu;
+            }
+            if (!std::isfinite(u.Z + P.PosunZ)) return ZpravaPosunZ;
+        }
+    return {};
+}
+
+std::string KontrolaSouctu(double delka, double cas)
+{
+    if (!std::isfinite(delka)) return ZpravaDelkaDrahy;
+    if (!std::isfinite(cas) || !platform::FitsInt64(cas / 60)) return ZpravaDobaTisku;
+    return {};
+}
+
+std::string KontrolaFilamentu(double Ecelkem, const TTiskPar& P)
+{
+    if (!P.OsaE) return {};
+    const double filament = Ecelkem * P.KoefMat / 1000;
+    if (!std::isfinite(filament) || !std::isfinite(filament * std::numbers::pi * P.Dmat * P.Dmat / 4))
+        return ZpravaFilament;
+    return {};
+}
+
 int PosuvBloku(const TTiskPar& P, double delkaVrstvy, int citacVrstev, int G, bool xy)
 {
     int F = P.PosuvXY;
@@ -426,6 +456,7 @@ TGKodVysledek GenerujGKod(const std::vector<TDraha>& Lines, const TTiskPar& P, c
     TGKodVysledek v;
     if (!MaDrahy(Lines)) return v;
     v.Chyba = KontrolaGKodu(P);
+    if (v.Chyba.empty()) v.Chyba = KontrolaDrah(Lines, P);
     if (!v.Chyba.empty()) {
         v.Stav = TGKodVysledek::Odmitnuto;
         return v;
@@ -477,6 +508,14 @@ TGKodVysledek GenerujGKod(const std::vector<TDraha>& Lines, const TTiskPar& P, c
     out += '\n';
     ZaznamParametru(w, zdroj.Profil);
     out.pop_back();  // no line break after the last line
+
+    v.Chyba = KontrolaSouctu(w.DelkaXY + w.DelkaZ, w.Cas);
+    if (v.Chyba.empty()) v.Chyba = KontrolaFilamentu(w.Ecelkem, P);
+    if (!v.Chyba.empty()) {
+        v.Stav = TGKodVysledek::Odmitnuto;
+        std::string().swap(out);
+        return v;
+    }
 
     std::string stat;
     for (const std::string& r : StatistikaGKodu(w)) {

@@ -1,5 +1,6 @@
 #include "scene/SceneObjects.h"
 #include "controls/RealEdit.h"
+#include "workbench/core/GKod.h"
 #include "workbench/ui/FormState.h"
 #include "workbench/ui/Listing.h"
 #include "workbench/ui/Modely.h"
@@ -206,6 +207,38 @@ TEST_F(GKodWindowTest, NonPositiveMaterialCoefficientIsRefused)
     form->TB_NCkod->click();
     EXPECT_EQ(dialogs->Texts(), std::vector<std::string>{"Koeficient množství materiálu musí být větší než nula."});
     EXPECT_EQ(form->M_Gkod->Text(), before);
+}
+
+TEST_F(GKodWindowTest, FiguresBeyondTheirRangeAreRefusedAndTheListingStays)
+{
+    form->TB_NCkod->click();
+    const QString before = form->M_Gkod->Text();
+    ASSERT_FALSE(before.isEmpty());
+    struct {
+        const char* box;
+        std::string text;
+        std::vector<std::string> message;  // printer, simulation program
+    } cases[] = {
+        // The lift overflows the single-precision travel nodes.
+        {"E_ZdvihZ", "1" + std::string(40, '0'), {core::ZpravaZdvihZ, core::ZpravaZdvihZ}},
+        // Found only at the end of the walk.
+        {"E_NasMat", "1" + std::string(307, '0'), {core::ZpravaFilament, ""}},
+    };
+    for (const auto& c : cases) {
+        Par("E_ZdvihZ", "1");
+        Par("E_NasMat", "1");
+        Par(c.box, c.text.c_str());
+        Slice();
+        int i = 0;
+        for (QToolButton* b : {form->TB_NCkod, form->TB_NC_Oktra}) {
+            const std::string& m = c.message[static_cast<size_t>(i++)];
+            if (m.empty()) continue;
+            dialogs->Clear();
+            b->click();
+            EXPECT_EQ(dialogs->Texts(), std::vector<std::string>{m}) << c.box;
+            EXPECT_EQ(form->M_Gkod->Text(), before) << c.box;
+        }
+    }
 }
 
 TEST_F(GKodWindowTest, WithoutHeadPathsOnlyTheCaptionChanges)
