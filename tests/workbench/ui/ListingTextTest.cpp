@@ -87,7 +87,13 @@ TEST(ListingText, ManyRandomEditsKeepTheIndex)
 {
     std::mt19937 rng(7);
     std::string model;
-    for (int i = 0; i < 200; ++i) model += "N" + std::to_string(i) + " G01 X" + std::to_string(i * 3) + "\n";
+    for (int i = 0; i < 200; ++i) {
+        model += 'N';
+        model += std::to_string(i);
+        model += " G01 X";
+        model += std::to_string(i * 3);
+        model += '\n';
+    }
     ui::TListingText t(5, 40);
     t.Assign(std::string(model));
     const char* pieces[] = {"", "x", "\n", "G02 I1\nJ2", "\n\n", "é"};
