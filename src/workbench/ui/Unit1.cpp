@@ -268,6 +268,14 @@ void TForm1::closeEvent(QCloseEvent* e)
         e->ignore();
         return;
     }
+    if (behy_ > 0) {
+        // A continuous run is inside an event-processing step too; it ends
+        // after the step under way and then closes the window.
+        SimStop = true;
+        zavritPoSimulaci_ = true;
+        e->ignore();
+        return;
+    }
     bool canClose = true;
     FormCloseQuery(canClose);
     if (!canClose) {
@@ -429,28 +437,5 @@ void TForm1::NactiSTL(const std::string& Soubor)
     if (!rezani_) Modely->NactiSTL(Soubor);
 }
 void TForm1::NactiProjekt(const std::string& Soubor) { (void)Soubor; }
-
-void TForm1::PripravSimulaci()
-{
-    SimStop = true;
-    PrgMonIndex = -1;
-    MIndex = -1;
-    M_Gkod->SetTopLine(0);
-    M_Gkod->RefreshLineColors();
-    const bool lines = M_Gkod->LineCount() > 0;
-    TB_Sim->setEnabled(lines);
-    TB_SimBlok->setEnabled(lines);
-    TB_SimStop->setEnabled(false);
-    TB_SimZpet->setEnabled(false);
-}
-
-void TForm1::M_GkodSpecialLineColors(int Line, bool& Special, QColor& FG, QColor& BG)
-{
-    if (Line == MIndex + 1) {
-        Special = true;
-        FG = QColor(255, 255, 255);
-        BG = QColor(0, 0, 255);
-    }
-}
 
 }  // namespace ui

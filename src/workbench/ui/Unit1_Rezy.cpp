@@ -117,6 +117,9 @@ void TForm1::TB_RezyClick()
     bool konec = false;
     std::string chyba;  // shown once the window is restored
     {
+        // A continuous run stops as by its Stop button; its drawing and
+        // position stay for a later continuation.
+        if (behy_ > 0) TB_SimStopClick();
         platform::TBusyScope busy(Dialogs());
         ZamkniPriRezu(true);
         try {
