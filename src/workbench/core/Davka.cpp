@@ -17,11 +17,11 @@ namespace core {
 
 namespace {
 
-// What a placement box keeps of a text set into it: at most 9 characters,
-// then its filter (positions and rotations may be negative, scales not).
+// What a placement box keeps of a text set into it: the whole text through
+// its filter (positions and rotations may be negative, scales not).
 std::string TextBoxu(const std::string& text, bool minus)
 {
-    return controls::FilterBoxText(text.substr(0, 9), controls::TTypeEdit::teFloat, minus, '.');
+    return controls::FilterBoxText(text, controls::TTypeEdit::teFloat, minus, '.');
 }
 
 class TTicheUdalosti : public TRezyUdalosti {

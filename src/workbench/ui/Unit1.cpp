@@ -41,7 +41,6 @@ namespace {
 constexpr TShiftMember kMembers[6] = {TShiftMember::ssLeft, TShiftMember::ssMiddle, TShiftMember::ssRight,
                                       TShiftMember::ssAlt,  TShiftMember::ssCtrl,   TShiftMember::ssShift};
 
-std::string ToStd(const QString& s) { return s.toStdString(); }
 QString FromStd(const std::string& s) { return QString::fromStdString(s); }
 
 }  // namespace
@@ -58,7 +57,7 @@ core::TShiftState ShiftFromQt(Qt::KeyboardModifiers mods, Qt::MouseButtons butto
     return s;
 }
 
-TForm1::TForm1(QStringList args, std::unique_ptr<platform::TDialogs> dialogs, std::string exeFolder, QWidget* parent)
+TForm1::TForm1(TCommandLine args, std::unique_ptr<platform::TDialogs> dialogs, std::string exeFolder, QWidget* parent)
     : QMainWindow(parent),
       dialogs_(dialogs ? std::move(dialogs) : std::make_unique<TQtDialogs>(this)),
       args_(std::move(args)),
@@ -185,8 +184,8 @@ void TForm1::FormShow()
     CB_OrtoProjekceClick();
     NastavPohled(ModelCube, 3);
 
-    for (const QString& arg : args_) {
-        const std::string s = platform::Trim(ToStd(arg));
+    for (const std::string& arg : args_.Names) {
+        const std::string s = platform::Trim(arg);
         if (!platform::FileExists(s)) {
             Dialogs().Message(platform::TMsgKind::Error, platform::Format("Soubor '%s' nenalezen!", s));
             continue;

@@ -8,6 +8,7 @@
 #include "workbench/core/GKod.h"
 #include "workbench/core/Simulace.h"
 #include "workbench/core/TiskPar.h"
+#include "workbench/ui/FileNames.h"
 
 #include <QIcon>
 #include <QList>
@@ -95,7 +96,7 @@ public:
     // shown. Without `dialogs` the real Qt dialogs are used; `exeFolder` stands
     // for the program's folder when looking for a settings file beside it
     // (empty: the executable's real folder). FormCreate runs in here.
-    explicit TForm1(QStringList args = {}, std::unique_ptr<platform::TDialogs> dialogs = nullptr,
+    explicit TForm1(TCommandLine args = {}, std::unique_ptr<platform::TDialogs> dialogs = nullptr,
                     std::string exeFolder = {}, QWidget* parent = nullptr);
     ~TForm1() override;
 
@@ -307,7 +308,7 @@ private:
     void ZrcadliSimulaci();
 
     std::unique_ptr<platform::TDialogs> dialogs_;
-    QStringList args_;
+    TCommandLine args_;
     std::string exeFolder_;
     bool shown_ = false;
     bool rezani_ = false;
