@@ -12,8 +12,11 @@
 // in "." and the profile's G-code extension, else a project of the loaded
 // models; an existing FILE is replaced. What the window would show in a
 // message box goes to the standard error. Exit status 0 on success, 1 when a
-// step refused or failed, 2 on bad arguments.
+// step refused or failed (a section the profile file lacks included), 2 on
+// bad arguments. --help prints the usage.
 #include "math/Math.h"
+#include "platform/IniFile.h"
+#include "platform/Paths.h"
 #include "stl/FileSTL.h"
 #include "workbench/core/Davka.h"
 #include "workbench/core/Simulace.h"
@@ -27,11 +30,13 @@
 
 namespace {
 
+constexpr const char* kUsage =
+    "usage: morvelan-pipeline --profile FILE.ini --section NAME [--dialect printer|oktra] [--simulate] "
+    "[-o OUT] [--save FILE] (MODEL.stl|PROJECT.3dt... | --listing FILE)\n";
+
 int Usage(const char* why)
 {
-    std::cerr << "morvelan-pipeline: " << why << "\n"
-              << "usage: morvelan-pipeline --profile FILE.ini --section NAME [--dialect printer|oktra] [--simulate] "
-                 "[-o OUT] [--save FILE] (MODEL.stl|PROJECT.3dt... | --listing FILE)\n";
+    std::cerr << "morvelan-pipeline: " << why << "\n" << kUsage;
     return 2;
 }
 
@@ -49,6 +54,10 @@ int main(int argc, char** argv)
             into = argv[++i];
             return true;
         };
+        if (a == "--help" || a == "-h") {
+            std::cout << kUsage;
+            return 0;
+        }
         if (a == "--profile") {
             if (!value(d.Nastaveni)) return Usage("--profile needs a file");
             haveProfile = true;
@@ -79,6 +88,12 @@ int main(int argc, char** argv)
     if (listing.empty() && d.Modely.empty()) return Usage("no model given");
     if (!listing.empty() && !d.Modely.empty()) return Usage("--listing takes the place of the models");
     if (!listing.empty() && !d.Ulozit.empty()) return Usage("--save goes with models, not with --listing");
+    // The profile box offers only the sections the file has; silently using
+    // the design values for a mistyped name would hide the mistake.
+    if (platform::FileExists(d.Nastaveni) && !platform::TIniFile(d.Nastaveni).SectionExists(d.Profil)) {
+        std::cerr << "morvelan-pipeline: section '" << d.Profil << "' not found in " << d.Nastaveni << "\n";
+        return 1;
+    }
 
     // The unit initialisation of the program.
     stl::RegisterSTLFormat();

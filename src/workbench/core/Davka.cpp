@@ -181,9 +181,11 @@ TDavkaVysledek ZpracujDavku(const TDavka& D)
         const TRezPar par = ParametryRezu(w.P);
         for (const std::string& text : {KontrolaTlVrstvy(par), KontrolaTolSTL(par)})
             if (!text.empty()) return w.Zprava(text);
+        const std::vector<TRezTeleso> telesa = TelesaProRez(w.Modely);
+        if (std::string text = KontrolaPoctuVrstev(telesa, par); !text.empty()) return w.Zprava(std::move(text));
         std::vector<TDraha> Lines;
         TTicheUdalosti udalosti(r.Zpravy);
-        if (!VypoctiDrahy(TelesaProRez(w.Modely), par, udalosti, Lines)) w.Selhani = true;
+        if (!VypoctiDrahy(telesa, par, udalosti, Lines)) w.Selhani = true;
         if (!MaDrahy(Lines)) return w.Zprava("Nejsou žádné dráhy hlavy.");
         TGKodVysledek g;
         if (D.Oktra) {
