@@ -4,6 +4,7 @@
 #include <QOpenGLContext>
 #include <QOpenGLExtraFunctions>
 #include <QOpenGLFunctions_2_1>
+#include <QOpenGLShaderProgram>
 #include <QOpenGLVersionFunctionsFactory>
 #include <QWheelEvent>
 
@@ -19,6 +20,37 @@ namespace scene {
 namespace {
 
 constexpr int kPageNodes = 1 << 20;
+
+// Meshes: positions only; each pixel takes its face's normal from the
+// derivatives of the model position, so no normal is computed or stored per
+// vertex, and the light is the fixed-function one (head light, two sides).
+const char* const kMeshVertex = R"(#version 130
+out vec3 v_Model;
+out vec3 v_Eye;
+void main()
+{
+    v_Model = gl_Vertex.xyz;
+    v_Eye = (gl_ModelViewMatrix * gl_Vertex).xyz;
+    gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex;
+}
+)";
+const char* const kMeshFragment = R"(#version 130
+in vec3 v_Model;
+in vec3 v_Eye;
+void main()
+{
+    vec3 n = normalize(gl_NormalMatrix * cross(dFdx(v_Model), dFdy(v_Model)));
+    // Lit from the side the face is seen from.
+    vec3 toEye = gl_ProjectionMatrix[3][3] == 1.0 ? vec3(0.0, 0.0, 1.0) : -v_Eye;
+    if (dot(n, toEye) < 0.0) n = -n;
+    vec4 amb = gl_FrontFacing ? gl_FrontMaterial.ambient : gl_BackMaterial.ambient;
+    vec4 dif = gl_FrontFacing ? gl_FrontMaterial.diffuse : gl_BackMaterial.diffuse;
+    float d = max(dot(n, normalize(gl_LightSource[0].position.xyz)), 0.0);
+    vec3 c = (gl_LightModel.ambient.rgb + gl_LightSource[0].ambient.rgb) * amb.rgb +
+             gl_LightSource[0].diffuse.rgb * dif.rgb * d;
+    gl_FragColor = vec4(min(c, vec3(1.0)), dif.a);
+}
+)";
 
 // Line objects share big vertex buffers: each has a slot in a page, so that
 // tens of thousands of paths draw with a few multi-draw calls.
@@ -40,6 +72,7 @@ struct TLineSlot {
 
 struct TMeshBuffer {
     GLuint Vbo = 0;
+    GLuint Ibo = 0;  // shader path: indices into the shared corners
     int Vertices = 0;
     std::uint64_t Revision = ~0ull;
     int Seen = 0;
@@ -83,6 +116,9 @@ struct TSceneViewer::TRenderer {
     // Buffer-to-buffer copies (OpenGL 3.1), so that a line moved to a bigger
     // slot keeps its earlier nodes without sending them again.
     QOpenGLExtraFunctions* Copy = nullptr;
+    // The shader path (OpenGL 3.0 and GLSL 1.30); without it the
+    // fixed-function one, with a normal stored per vertex.
+    std::unique_ptr<QOpenGLShaderProgram> MeshProgram;
     int Frame = 0;
     std::int64_t NodeBytes = 0;
     std::unordered_map<std::uint64_t, TMeshBuffer> Meshes;
@@ -108,8 +144,9 @@ struct TSceneViewer::TRenderer {
 
     void Release()
     {
+        MeshProgram.reset();
         if (!Gl) return;
-        for (auto& [id, m] : Meshes) Gl->glDeleteBuffers(1, &m.Vbo);
+        for (auto& [id, m] : Meshes) DeleteMesh(m);
         Meshes.clear();
         ReleaseLines();
     }
@@ -153,17 +190,66 @@ struct TSceneViewer::TRenderer {
         if (mat.FaceCulling == fcCull) Gl->glEnable(GL_CULL_FACE);
         else Gl->glDisable(GL_CULL_FACE);
         LoadMatrix(world, view);
+        if (MeshProgram) MeshProgram->bind();
         for (int i = 0; i < mesh.MeshObjects.Count(); ++i) {
             const TMeshObject* mo = mesh.MeshObjects[i];
             if (!mo->Visible || mo->Vertices.Count() < 3) continue;
             const TMeshBuffer& b = Meshes[mo->Vertices.Id()];
             if (b.Vertices == 0) continue;
             Gl->glBindBuffer(GL_ARRAY_BUFFER, b.Vbo);
-            Gl->glVertexPointer(3, GL_FLOAT, 24, nullptr);
-            Gl->glNormalPointer(GL_FLOAT, 24, reinterpret_cast<const void*>(12));
-            Gl->glDrawArrays(GL_TRIANGLES, 0, b.Vertices);
+            if (MeshProgram) {
+                Gl->glVertexPointer(3, GL_FLOAT, 12, nullptr);
+                Gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, b.Ibo);
+                Gl->glDrawElements(GL_TRIANGLES, b.Vertices, GL_UNSIGNED_INT, nullptr);
+                Gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+            } else {
+                Gl->glVertexPointer(3, GL_FLOAT, 24, nullptr);
+                Gl->glNormalPointer(GL_FLOAT, 24, reinterpret_cast<const void*>(12));
+                Gl->glDrawArrays(GL_TRIANGLES, 0, b.Vertices);
+            }
         }
+        if (MeshProgram) MeshProgram->release();
         Gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
+    }
+
+    // Triangle corners met again shortly after (neighbours in the file, as
+    // exporters write them) are stored once: the renderer then transforms
+    // each corner about once instead of three times per frame. A corner
+    // missed is merely stored twice.
+    void UploadIndexed(const TVector3f* v, int n, TMeshBuffer& b)
+    {
+        constexpr std::uint32_t kSlots = 1u << 16;
+        std::vector<std::uint32_t> recent(kSlots, ~0u);
+        std::vector<TVector3f> corners;
+        corners.reserve(std::size_t(n) / 2 + 16);
+        std::vector<std::uint32_t> index(static_cast<std::size_t>(n));
+        TAABB box;
+        for (int i = 0; i < n; ++i) {
+            const TVector3f& p = v[i];
+            std::uint32_t bits[3];
+            std::memcpy(bits, &p, sizeof bits);
+            const std::uint32_t h = ((bits[0] * 0x9E3779B1u) ^ (bits[1] * 0x85EBCA77u) ^ (bits[2] * 0xC2B2AE3Du)) >> 16;
+            std::uint32_t& slot = recent[h];
+            if (slot != ~0u && std::memcmp(&corners[slot], &p, sizeof p) == 0) {
+                index[std::size_t(i)] = slot;
+                continue;
+            }
+            slot = static_cast<std::uint32_t>(corners.size());
+            index[std::size_t(i)] = slot;
+            corners.push_back(p);
+            box.Include(p);
+        }
+        if (!b.Vbo) Gl->glGenBuffers(1, &b.Vbo);
+        if (!b.Ibo) Gl->glGenBuffers(1, &b.Ibo);
+        Gl->glBindBuffer(GL_ARRAY_BUFFER, b.Vbo);
+        Gl->glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(corners.size() * sizeof(TVector3f)), corners.data(), GL_STATIC_DRAW);
+        Gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
+        Gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, b.Ibo);
+        Gl->glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(index.size() * sizeof(std::uint32_t)), index.data(),
+                         GL_STATIC_DRAW);
+        Gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+        b.Vertices = n;
+        b.Box = box;
     }
 
     void Upload(const TMeshObject& mo, TMeshBuffer& b)
@@ -175,6 +261,11 @@ struct TSceneViewer::TRenderer {
             src = &tris;
         }
         const int n = src->Count() / 3 * 3;
+        if (MeshProgram) {
+            UploadIndexed(src->Data(), n, b);
+            b.Revision = mo.Vertices.Revision();
+            return;
+        }
         // Facet normals from the winding: stored normals of files are often
         // missing or wrong, and both sides are lit anyway. Written straight
         // into the buffer when it can be mapped, to spare a copy of it.
@@ -467,11 +558,17 @@ struct TSceneViewer::TRenderer {
         Gl->glDisableClientState(GL_NORMAL_ARRAY);
     }
 
+    void DeleteMesh(TMeshBuffer& m)
+    {
+        Gl->glDeleteBuffers(1, &m.Vbo);
+        if (m.Ibo) Gl->glDeleteBuffers(1, &m.Ibo);
+    }
+
     void SweepMeshes()
     {
         for (auto it = Meshes.begin(); it != Meshes.end();) {
             if (it->second.Seen != Frame) {
-                Gl->glDeleteBuffers(1, &it->second.Vbo);
+                DeleteMesh(it->second);
                 it = Meshes.erase(it);
             } else {
                 ++it;
@@ -506,6 +603,8 @@ TSceneViewer::TSceneViewer(QWidget* parent) : QOpenGLWidget(parent), m_Renderer(
 }
 
 std::int64_t TSceneViewer::NodeBytesUploaded() const { return m_Renderer->NodeBytes; }
+
+bool TSceneViewer::UsesShaders() const { return m_Renderer->MeshProgram != nullptr; }
 
 TSceneViewer::~TSceneViewer()
 {
@@ -544,6 +643,12 @@ void TSceneViewer::initializeGL()
     if (m_Renderer->Gl) m_Renderer->Gl->initializeOpenGLFunctions();
     const QSurfaceFormat fmt = context()->format();
     m_Renderer->Copy = fmt.version() >= qMakePair(3, 1) ? context()->extraFunctions() : nullptr;
+    if (m_Renderer->Gl && fmt.version() >= qMakePair(3, 0) && !qEnvironmentVariableIsSet("MORVELAN_FIXED_FUNCTION")) {
+        auto program = std::make_unique<QOpenGLShaderProgram>();
+        if (program->addShaderFromSourceCode(QOpenGLShader::Vertex, kMeshVertex) &&
+            program->addShaderFromSourceCode(QOpenGLShader::Fragment, kMeshFragment) && program->link())
+            m_Renderer->MeshProgram = std::move(program);
+    }
     connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, [this] {
         if (!m_Renderer->Gl) return;
         makeCurrent();

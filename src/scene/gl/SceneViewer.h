@@ -53,8 +53,9 @@ public:
     std::function<void()> OnFrame;
     // Bytes of line nodes sent to the GPU so far (for tests and benchmarks).
     std::int64_t NodeBytesUploaded() const;
-    // True when paths are drawn by shaders (OpenGL 3.3), false on the
-    // fixed-function fallback.
+    // True when meshes are drawn by shaders (OpenGL 3.0; the environment
+    // variable MORVELAN_FIXED_FUNCTION turns them off), false on the
+    // fixed-function drawing. Known once the view was first drawn.
     bool UsesShaders() const;
 
 signals:

@@ -118,6 +118,48 @@ TEST(SceneViewer, ShowsStlModelLoadedByExtension)
     EXPECT_LT(CountPixels(hidden, [](QRgb p) { return qBlue(p) > qRed(p) + 20; }), 50);
 }
 
+// The shaded mesh looks as the fixed-function drawing does: the same head
+// light on both sides, each face flat.
+TEST(SceneViewer, ShadersLightMeshesAsTheFixedFunctionDrawingDoes)
+{
+    stl::RegisterSTLFormat();
+    TTestScene s;
+    auto* group = s.ModelCube->AddNewChild<TDummyCube>();
+    auto* mesh = group->AddNewChild<TFreeForm>();
+    mesh->LoadFromFile(std::string(MORVELAN_FIXTURES) + "/stl/stl_binary_HalfDonut.stl");
+    mesh->Material.FrontProperties.Ambient = mesh->Material.BackProperties.Ambient = ConvertWinColor(0xFF0000);
+    mesh->Material.FrontProperties.Diffuse = mesh->Material.BackProperties.Diffuse = {1, 1, 1, 1};
+    const TAABB box = mesh->BoundingBoxLocal();
+    const float k = 60 / std::max({box.Size().X, box.Size().Y, box.Size().Z});
+    group->SetScale(k, 1.5f * k, 1.2f * k);  // unequal: normals need the inverse transpose
+    group->SetDirection({0.3f, -0.2f, 0.9f});
+    mesh->SetPosition(-box.Center().X, -box.Center().Y, -box.Center().Z);
+    QImage pictures[2];
+    for (int k = 0; k < 2; ++k) {
+        if (k == 1) qputenv("MORVELAN_FIXED_FUNCTION", "1");
+        TSceneViewer viewer;
+        viewer.SetScene(&s.Scene);
+        viewer.SetCamera(s.Camera);
+        s.FrameIso(480);
+        ShowAndWait(viewer);
+        pictures[k] = viewer.grabFramebuffer();
+        EXPECT_EQ(viewer.UsesShaders(), k == 0);
+    }
+    qunsetenv("MORVELAN_FIXED_FUNCTION");
+    int model = 0, off = 0;
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x) {
+            const QRgb a = pictures[0].pixel(x, y), b = pictures[1].pixel(x, y);
+            if (qBlue(b) <= qRed(b) + 20) continue;
+            ++model;
+            const int d = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                    std::abs(qBlue(a) - qBlue(b))});
+            off += d > 6;
+        }
+    EXPECT_GT(model, 3000);
+    EXPECT_LT(off, model / 50);  // edges may differ by a pixel
+}
+
 TEST(SceneViewer, DrawsManyPathLinesWithStyles)
 {
     TTestScene s;
