@@ -17,5 +17,5 @@ export QT_QPA_PLATFORM=xcb
 # Out-of-bounds reads and use-after-free in the file readers, the kernel and
 # the core show up here even when the results happen to look right.
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVELAN_ASAN=ON -DMORVELAN_GUI=OFF -DMORVELAN_BENCH=OFF
-cmake --build build-asan -j"$(nproc)"
+cmake --build build-asan -j"$(morvelan_jobs)"
 (cd build-asan && ctest -j"$(nproc)" --output-on-failure "$@")

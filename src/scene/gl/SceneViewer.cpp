@@ -120,11 +120,12 @@ struct TSceneViewer::TRenderer {
     // fixed-function one, with a normal stored per vertex.
     std::unique_ptr<QOpenGLShaderProgram> MeshProgram;
     int Frame = 0;
-    std::int64_t NodeBytes = 0;
+    std::uint64_t NodeBytes = 0;
     std::unordered_map<std::uint64_t, TMeshBuffer> Meshes;
     std::unordered_map<std::uint64_t, TLineSlot> Lines;
     std::vector<TLinePage> Pages;
     long long LiveNodes = 0, WastedNodes = 0;
+    std::uint64_t UploadedBytes = 0;
     std::vector<TLineItem> Items;
     std::vector<TNodeJob> Jobs;
     std::vector<TVector3f> Staging;
@@ -248,6 +249,7 @@ struct TSceneViewer::TRenderer {
         Gl->glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(index.size() * sizeof(std::uint32_t)), index.data(),
                          GL_STATIC_DRAW);
         Gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+        UploadedBytes += corners.size() * sizeof(TVector3f) + index.size() * sizeof(std::uint32_t);
         b.Vertices = n;
         b.Box = box;
     }
@@ -304,6 +306,7 @@ struct TSceneViewer::TRenderer {
         b.Vertices = n;
         b.Box = box;
         b.Revision = mo.Vertices.Revision();
+        UploadedBytes += std::uint64_t(bytes);
     }
 
     // ------------------------------------------------------------ lines
@@ -399,7 +402,8 @@ struct TSceneViewer::TRenderer {
                 for (std::size_t k = i; k < j; ++k) Staging.insert(Staging.end(), Jobs[k].Src, Jobs[k].Src + Jobs[k].Count);
                 Gl->glBufferSubData(GL_ARRAY_BUFFER, GLintptr(Jobs[i].Dst) * 12, bytes, Staging.data());
             }
-            NodeBytes += bytes;
+            NodeBytes += std::uint64_t(bytes);
+            UploadedBytes += std::uint64_t(bytes);
             i = j;
         }
         Jobs.clear();
@@ -511,11 +515,27 @@ struct TSceneViewer::TRenderer {
         ring(0, z1, a.TopArrowHeadRadius, z1);  // base of the head
     }
 
+    // Hidden objects keep their buffers, so that showing them again (a layer
+    // range, the simulation) costs no upload.
+    void Keep(const TBaseSceneObject& o)
+    {
+        if (auto* mesh = dynamic_cast<const TBaseMesh*>(&o)) {
+            for (int i = 0; i < mesh->MeshObjects.Count(); ++i)
+                if (auto it = Meshes.find(mesh->MeshObjects[i]->Vertices.Id()); it != Meshes.end()) it->second.Seen = Frame;
+        } else if (auto* line = dynamic_cast<const TLines*>(&o)) {
+            if (auto it = Lines.find(line->Nodes().Id()); it != Lines.end()) it->second.Seen = Frame;
+        }
+        o.ForEachChild([&](const TBaseSceneObject* c) { Keep(*c); });
+    }
+
     // Walks the tree once: uploads what changed and gathers what to draw and
     // the world box of it all, so that the projection can enclose the scene.
     void Collect(const TBaseSceneObject& o, const TMatrix4f& parent)
     {
-        if (!o.Visible) return;
+        if (!o.Visible) {
+            Keep(o);
+            return;
+        }
         const TMatrix4f world = o.Matrix() * parent;
         if (auto* mesh = dynamic_cast<const TBaseMesh*>(&o)) {
             PrepareMesh(*mesh, world);
@@ -602,7 +622,7 @@ TSceneViewer::TSceneViewer(QWidget* parent) : QOpenGLWidget(parent), m_Renderer(
     setMouseTracking(true);
 }
 
-std::int64_t TSceneViewer::NodeBytesUploaded() const { return m_Renderer->NodeBytes; }
+std::uint64_t TSceneViewer::NodeBytesUploaded() const { return m_Renderer->NodeBytes; }
 
 bool TSceneViewer::UsesShaders() const { return m_Renderer->MeshProgram != nullptr; }
 
@@ -741,6 +761,8 @@ void TSceneViewer::DrawScene(TRenderer& r)
     r.DrawLineItems(view);
     gl->glDisableClientState(GL_VERTEX_ARRAY);
 }
+
+std::uint64_t TSceneViewer::UploadedBytes() const { return m_Renderer->UploadedBytes; }
 
 void TSceneViewer::mousePressEvent(QMouseEvent* event) { emit MouseDown(event); }
 void TSceneViewer::mouseMoveEvent(QMouseEvent* event) { emit MouseMove(event); }

@@ -1,6 +1,6 @@
 // The 3D view: a Qt OpenGL widget that draws a scene through its camera.
 // Mesh and line data go to GPU buffers once and again only when they change;
-// lines appended to upload only their new nodes. Mouse input is passed on
+// a line that grows sends only its new nodes. Mouse input is passed on
 // through signals; the owner decides what it does.
 #pragma once
 
@@ -51,8 +51,10 @@ public:
     // counts as none: the scene is drawn by the repaint that follows.
     int FramesRendered() const { return m_Frames; }
     std::function<void()> OnFrame;
-    // Bytes of line nodes sent to the GPU so far (for tests and benchmarks).
-    std::int64_t NodeBytesUploaded() const;
+    // Bytes of vertex data sent to the GPU so far, and of them those of line
+    // nodes (for tests and benchmarks).
+    std::uint64_t UploadedBytes() const;
+    std::uint64_t NodeBytesUploaded() const;
     // True when meshes are drawn by shaders (OpenGL 3.0; the environment
     // variable MORVELAN_FIXED_FUNCTION turns them off), false on the
     // fixed-function drawing. Known once the view was first drawn.

@@ -231,12 +231,12 @@ TEST(SceneViewer, AppendedNodesAndNewColoursSendOnlyWhatChanged)
     s.FrameIso(480);
     ShowAndWait(viewer);
     viewer.grabFramebuffer();
-    const std::int64_t node = sizeof(TVector3f);
-    std::int64_t sent = viewer.NodeBytesUploaded();
+    const std::uint64_t node = sizeof(TVector3f);
+    std::uint64_t sent = viewer.NodeBytesUploaded();
     EXPECT_EQ(sent, 1000 * node);
     auto sentSince = [&] {
         viewer.grabFramebuffer();
-        const std::int64_t d = viewer.NodeBytesUploaded() - sent;
+        const std::uint64_t d = viewer.NodeBytesUploaded() - sent;
         sent = viewer.NodeBytesUploaded();
         return d;
     };
@@ -253,7 +253,7 @@ TEST(SceneViewer, AppendedNodesAndNewColoursSendOnlyWhatChanged)
 
     // Black to grey: no node goes again, the picture changes.
     l->LineColor = {0.5f, 0.5f, 0.5f, 1};
-    EXPECT_EQ(sentSince(), 0);
+    EXPECT_EQ(sentSince(), 0u);
     img = viewer.grabFramebuffer();
     EXPECT_EQ(CountPixels(img, IsRed), 0);
     EXPECT_FALSE(IsBackground(img.pixel(int(top.X), 480 - int(top.Y))));
