@@ -121,6 +121,7 @@ struct TSceneViewer::TRenderer {
     std::unique_ptr<QOpenGLShaderProgram> MeshProgram;
     int Frame = 0;
     std::uint64_t NodeBytes = 0;
+    int NodeUploads = 0;
     std::unordered_map<std::uint64_t, TMeshBuffer> Meshes;
     std::unordered_map<std::uint64_t, TLineSlot> Lines;
     std::vector<TLinePage> Pages;
@@ -403,6 +404,7 @@ struct TSceneViewer::TRenderer {
                 Gl->glBufferSubData(GL_ARRAY_BUFFER, GLintptr(Jobs[i].Dst) * 12, bytes, Staging.data());
             }
             NodeBytes += std::uint64_t(bytes);
+            ++NodeUploads;
             UploadedBytes += std::uint64_t(bytes);
             i = j;
         }
@@ -623,6 +625,7 @@ TSceneViewer::TSceneViewer(QWidget* parent) : QOpenGLWidget(parent), m_Renderer(
 }
 
 std::uint64_t TSceneViewer::NodeBytesUploaded() const { return m_Renderer->NodeBytes; }
+int TSceneViewer::NodeUploads() const { return m_Renderer->NodeUploads; }
 
 bool TSceneViewer::UsesShaders() const { return m_Renderer->MeshProgram != nullptr; }
 

@@ -51,10 +51,12 @@ public:
     // counts as none: the scene is drawn by the repaint that follows.
     int FramesRendered() const { return m_Frames; }
     std::function<void()> OnFrame;
-    // Bytes of vertex data sent to the GPU so far, and of them those of line
-    // nodes (for tests and benchmarks).
+    // Bytes of vertex data sent to the GPU so far, of them those of line
+    // nodes, and the buffer updates that carried the nodes (for tests and
+    // benchmarks).
     std::uint64_t UploadedBytes() const;
     std::uint64_t NodeBytesUploaded() const;
+    int NodeUploads() const;
     // True when meshes are drawn by shaders (OpenGL 3.0; the environment
     // variable MORVELAN_FIXED_FUNCTION turns them off), false on the
     // fixed-function drawing. Known once the view was first drawn.

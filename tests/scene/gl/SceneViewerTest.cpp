@@ -187,6 +187,9 @@ TEST(SceneViewer, DrawsManyPathLinesWithStyles)
     QImage img = viewer.grabFramebuffer();
     img.save(QString(MORVELAN_TEST_OUTPUT) + "/viewer_lines.png");
     EXPECT_GT(CountPixels(img, [](QRgb p) { return qRed(p) > 200 && qGreen(p) < 80; }), 5000);
+    // The paths went up together, not one buffer update each.
+    EXPECT_LE(viewer.NodeUploads(), 2);
+    EXPECT_EQ(viewer.NodeBytesUploaded(), 20000u * 3 * sizeof(TVector3f));
 
     // Changing nodes afterwards reaches the picture: clear every line.
     for (int i = 0; i < s.ModelCube->Count(); ++i)
