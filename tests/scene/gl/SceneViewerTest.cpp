@@ -75,18 +75,25 @@ int CountPixels(const QImage& img, bool (*pred)(QRgb))
     return n;
 }
 
+// The half donut fixture under group, blue as the program's models are.
+TFreeForm* HalfDonut(TDummyCube* group)
+{
+    stl::RegisterSTLFormat();
+    auto* mesh = group->AddNewChild<TFreeForm>();
+    mesh->LoadFromFile(std::string(MORVELAN_FIXTURES) + "/stl/stl_binary_HalfDonut.stl");
+    mesh->Material.FrontProperties.Ambient = mesh->Material.BackProperties.Ambient = ConvertWinColor(0xFF0000);
+    mesh->Material.FrontProperties.Diffuse = mesh->Material.BackProperties.Diffuse = {1, 1, 1, 1};
+    return mesh;
+}
+
 }  // namespace
 
 TEST(SceneViewer, ShowsStlModelLoadedByExtension)
 {
-    stl::RegisterSTLFormat();
     TTestScene s;
     auto* group = s.ModelCube->AddNewChild<TDummyCube>();
-    auto* mesh = group->AddNewChild<TFreeForm>();
-    mesh->LoadFromFile(std::string(MORVELAN_FIXTURES) + "/stl/stl_binary_HalfDonut.stl");
+    auto* mesh = HalfDonut(group);
     ASSERT_EQ(mesh->MeshObjects.VertexCount(), 288 * 3);
-    mesh->Material.FrontProperties.Ambient = mesh->Material.BackProperties.Ambient = ConvertWinColor(0xFF0000);
-    mesh->Material.FrontProperties.Diffuse = mesh->Material.BackProperties.Diffuse = {1, 1, 1, 1};
     // Scale the small model up so it fills part of the build area.
     const TAABB box = mesh->BoundingBoxLocal();
     const float k = 80 / std::max({box.Size().X, box.Size().Y, box.Size().Z});
@@ -122,13 +129,9 @@ TEST(SceneViewer, ShowsStlModelLoadedByExtension)
 // light on both sides, each face flat.
 TEST(SceneViewer, ShadersLightMeshesAsTheFixedFunctionDrawingDoes)
 {
-    stl::RegisterSTLFormat();
     TTestScene s;
     auto* group = s.ModelCube->AddNewChild<TDummyCube>();
-    auto* mesh = group->AddNewChild<TFreeForm>();
-    mesh->LoadFromFile(std::string(MORVELAN_FIXTURES) + "/stl/stl_binary_HalfDonut.stl");
-    mesh->Material.FrontProperties.Ambient = mesh->Material.BackProperties.Ambient = ConvertWinColor(0xFF0000);
-    mesh->Material.FrontProperties.Diffuse = mesh->Material.BackProperties.Diffuse = {1, 1, 1, 1};
+    auto* mesh = HalfDonut(group);
     const TAABB box = mesh->BoundingBoxLocal();
     const float k = 60 / std::max({box.Size().X, box.Size().Y, box.Size().Z});
     group->SetScale(k, 1.5f * k, 1.2f * k);  // unequal: normals need the inverse transpose
