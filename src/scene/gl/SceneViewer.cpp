@@ -214,10 +214,10 @@ struct TSceneViewer::TRenderer {
         Gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
     }
 
-    // Triangle corners met again shortly after (neighbours in the file, as
-    // exporters write them) are stored once: the renderer then transforms
-    // each corner about once instead of three times per frame. A corner
-    // missed is merely stored twice.
+    // Indexed triangles: the software renderer draws them markedly faster
+    // than plain arrays. Corners met again shortly after (neighbours in the
+    // file, as exporters write them) are stored once, which halves the
+    // buffers of a fine mesh; a corner missed is merely stored twice.
     void UploadIndexed(const TVector3f* v, int n, TMeshBuffer& b)
     {
         constexpr std::uint32_t kSlots = 1u << 16;
