@@ -115,6 +115,12 @@ int main(int argc, char** argv)
             form->TB_STLrezy->click();
             window[k].push_back(double(t.nsecsElapsed()) / 1e6);
             frames[k].push_back(form->SceneViewer->FramesRendered() - f0);
+            // Let the finished paths be drawn first, as a user would see them.
+            const int f1 = form->SceneViewer->FramesRendered();
+            QElapsedTimer wait;
+            wait.start();
+            while (form->SceneViewer->FramesRendered() == f1 && wait.elapsed() < 2000)
+                QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
             // The same slicing without the window, on the same models and parameters,
             // from the models' conversion on.
             t.restart();
