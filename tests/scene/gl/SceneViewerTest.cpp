@@ -282,7 +282,7 @@ TEST(SceneViewer, ResizeDrawsNoFrameBeforeTheRepaintThatFollows)
     viewer.OnFrame = [&] { widths.push_back(viewer.width()); };
     viewer.resize(800, 600);
     EXPECT_TRUE(widths.empty());
-    QTest::qWaitFor([&] { return !widths.empty(); }, 2000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !widths.empty(); }, 2000));
     ASSERT_EQ(widths.size(), 1u);
     EXPECT_EQ(widths[0], 800);
 }
