@@ -19,7 +19,7 @@ export QT_QPA_PLATFORM=xcb
 # integer overflow included) show up here even when the results look right.
 # The first report stops the test.
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVELAN_ASAN=ON -DMORVELAN_BENCH=OFF
-cmake --build build-asan -j"$(nproc)"
+cmake --build build-asan -j"$(morvelan_jobs)"
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp"
 (cd build-asan && xvfb-run -a -s "-screen 0 1280x800x24" ctest -j"$(nproc)" --output-on-failure "$@")

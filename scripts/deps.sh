@@ -30,7 +30,11 @@ morvelan_ensure_test_locale() {
   $sudo locale-gen >/dev/null
 }
 
+# Parallel build jobs: MORVELAN_JOBS, or one per core.
+morvelan_jobs() { echo "${MORVELAN_JOBS:-$(nproc)}"; }
+
+# Builds in Release into build/: the named targets, or everything.
 morvelan_build() {
-  cmake -S . -B build -DCMAKE_BUILD_TYPE=Release "$@"
-  cmake --build build -j"$(nproc)"
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
+  cmake --build build -j"$(morvelan_jobs)" ${1:+--target "$@"}
 }

@@ -74,6 +74,7 @@ struct TSceneViewer::TRenderer {
     std::unordered_map<std::uint64_t, TLineSlot> Lines;
     std::vector<TLinePage> Pages;
     long long LiveNodes = 0, WastedNodes = 0;
+    std::uint64_t UploadedBytes = 0;
     std::vector<TLineItem> Items;
 
     ~TRenderer() = default;
@@ -167,6 +168,7 @@ struct TSceneViewer::TRenderer {
         }
         b.Vertices = n;
         b.Revision = mo.Vertices.Revision();
+        UploadedBytes += std::uint64_t(bytes);
     }
 
     // ------------------------------------------------------------ lines
@@ -210,6 +212,7 @@ struct TSceneViewer::TRenderer {
             Gl->glBindBuffer(GL_ARRAY_BUFFER, Pages[s.Page].Vbo);
             Gl->glBufferSubData(GL_ARRAY_BUFFER, GLintptr(s.First) * 12, GLsizeiptr(nodes.Count()) * 12,
                                 nodes.Data());
+            UploadedBytes += std::uint64_t(nodes.Count()) * 12;
             s.Count = nodes.Count();
             s.Revision = nodes.Revision();
         }
@@ -321,9 +324,25 @@ struct TSceneViewer::TRenderer {
         ring(0, z1, a.TopArrowHeadRadius, z1);  // base of the head
     }
 
+    // Hidden objects keep their buffers, so that showing them again (a layer
+    // range, the simulation) costs no upload.
+    void Keep(const TBaseSceneObject& o)
+    {
+        if (auto* mesh = dynamic_cast<const TBaseMesh*>(&o)) {
+            for (int i = 0; i < mesh->MeshObjects.Count(); ++i)
+                if (auto it = Meshes.find(mesh->MeshObjects[i]->Vertices.Id()); it != Meshes.end()) it->second.Seen = Frame;
+        } else if (auto* line = dynamic_cast<const TLines*>(&o)) {
+            if (auto it = Lines.find(line->Nodes().Id()); it != Lines.end()) it->second.Seen = Frame;
+        }
+        o.ForEachChild([&](const TBaseSceneObject* c) { Keep(*c); });
+    }
+
     void Collect(const TBaseSceneObject& o, const TMatrix4f& parent, const TMatrix4f& view)
     {
-        if (!o.Visible) return;
+        if (!o.Visible) {
+            Keep(o);
+            return;
+        }
         const TMatrix4f world = o.Matrix() * parent;
         if (auto* mesh = dynamic_cast<const TBaseMesh*>(&o)) DrawMesh(*mesh, world, view);
         else if (auto* line = dynamic_cast<const TLines*>(&o)) PrepareLine(*line, world);
@@ -474,6 +493,8 @@ void TSceneViewer::paintGL()
     gl->glDisableClientState(GL_VERTEX_ARRAY);
     r.Sweep();
 }
+
+std::uint64_t TSceneViewer::UploadedBytes() const { return m_Renderer->UploadedBytes; }
 
 void TSceneViewer::mousePressEvent(QMouseEvent* event) { emit MouseDown(event); }
 void TSceneViewer::mouseMoveEvent(QMouseEvent* event) { emit MouseMove(event); }

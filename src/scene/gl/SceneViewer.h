@@ -8,6 +8,7 @@
 
 #include <QOpenGLWidget>
 
+#include <cstdint>
 #include <memory>
 
 class QMouseEvent;
@@ -43,6 +44,8 @@ public:
 
     // Frames drawn so far (for tests and benchmarks).
     int FramesRendered() const { return m_Frames; }
+    // Bytes of vertex data sent to the GPU so far (for tests and benchmarks).
+    std::uint64_t UploadedBytes() const;
 
 signals:
     void MouseDown(QMouseEvent* event);

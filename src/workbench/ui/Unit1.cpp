@@ -106,6 +106,8 @@ TForm1::TForm1(QStringList args, std::unique_ptr<platform::TDialogs> dialogs, st
     qApp->installEventFilter(this);
 
     PripojModely();
+    PripojMys();
+    PripojVrstvy();
     FormCreate();
 }
 

@@ -115,6 +115,21 @@ public:
     void TB_PohlISOClick();
     void TB_ZoomVseClick();
 
+    // Mouse in the 3D view: picking, moving models, panning and orbiting.
+    void SceneViewerMouseDown(Qt::MouseButton Button, core::TShiftState Shift, int X, int Y);
+    void SceneViewerMouseMove(core::TShiftState Shift, int X, int Y);
+
+    // Layer view range; Sender decides which bound gives way.
+    void RB_RezyVseClick(QObject* Sender);
+    void RB_JedenRezClick(QObject* Sender);
+    void RB_RezyOdDoClick(QObject* Sender);
+    void E_VrstvaOdDoChange(QObject* Sender);
+    void TB_VrstvaOdChange(QObject* Sender);
+    void TB_VrstvaDoChange(QObject* Sender);
+    // Shows or hides every head path at once, whatever the range (the
+    // simulation); the next range update brings the range back.
+    void ZobrazDrahy(bool Viditelne);
+
     // Placement.
     void TB_ZamekClick();
 
@@ -240,6 +255,11 @@ private:
     void BuildScene();
     void KresliProstor(const core::TProstor& p);
     void PripojModely();
+    void PripojMys();
+    void PripojVrstvy();
+    void PosunVybraneModely(int dx, int dy);
+    void NastavOvladaniVrstev(bool OdZapnuto, bool DoZapnuto, bool DoJakoOd, bool Fokus);
+    void ZobrazRozsah(int Od, int Do);
     void PridejCary(size_t Od);
     void ZamkniPriRezu(bool Zamknout);
     // The G-code commands' common frame: caption, refusal, hourglass, the

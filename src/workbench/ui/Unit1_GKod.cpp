@@ -56,7 +56,7 @@ void TForm1::ZapisGKod(const char* Caption, const std::function<core::TGKodVysle
                 InfoPanel->repaint();
             });
             if (r.Stav == core::TGKodVysledek::Hotovo)
-                M_Gkod->SetText(QString::fromUtf8(r.Text.data(), static_cast<qsizetype>(r.Text.size())));
+                M_Gkod->SetText(std::move(r.Text));
             else if (r.Stav == core::TGKodVysledek::Odmitnuto)
                 chyba = r.Chyba;
         } catch (const std::exception& e) {

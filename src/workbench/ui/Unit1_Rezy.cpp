@@ -142,6 +142,7 @@ void TForm1::TB_RezyClick()
         LB_Mesh->clearSelection();
         Modely->LB_MeshClick();
         P_Rezy->show();
+        RB_RezyVseClick(this);
         P_Stat->show();
     }
     ObnovPohled();
