@@ -1,19 +1,24 @@
-// morvelan-pipeline --profile FILE.ini --section NAME [--dialect printer|oktra] [-o OUT] MODEL.stl...
+// morvelan-pipeline --profile FILE.ini --section NAME [--dialect printer|oktra] [--simulate] [-o OUT]
+//                   (MODEL.stl... | --listing FILE)
 //
 // Runs the window's steps without a window: loads the profile section as the
 // profile box does, the models as the command line does, slices them and
-// writes the chosen G-code dialect. The listing's lines go to OUT (or the
-// standard output), each ended by a line feed; what the window would show in
-// a message box goes to the standard error. Exit status 0 on success, 1 when
-// a step refused or failed, 2 on bad arguments.
+// writes the chosen G-code dialect; or takes the lines of a listing file
+// instead. The listing's lines go to OUT (or the standard output), each ended
+// by a line feed; with --simulate the simulation's lines go there instead
+// (per line "L G Z N C" and its N nodes "x y z", then "S X Y Z E"). What the
+// window would show in a message box goes to the standard error. Exit status
+// 0 on success, 1 when a step refused or failed, 2 on bad arguments.
 #include "math/Math.h"
 #include "stl/FileSTL.h"
 #include "workbench/core/Davka.h"
+#include "workbench/core/Simulace.h"
 
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -21,8 +26,8 @@ namespace {
 int Usage(const char* why)
 {
     std::cerr << "morvelan-pipeline: " << why << "\n"
-              << "usage: morvelan-pipeline --profile FILE.ini --section NAME [--dialect printer|oktra] [-o OUT] "
-                 "MODEL.stl...\n";
+              << "usage: morvelan-pipeline --profile FILE.ini --section NAME [--dialect printer|oktra] [--simulate] "
+                 "[-o OUT] (MODEL.stl... | --listing FILE)\n";
     return 2;
 }
 
@@ -31,8 +36,8 @@ int Usage(const char* why)
 int main(int argc, char** argv)
 {
     core::TDavka d;
-    std::string out;
-    bool haveProfile = false, haveSection = false;
+    std::string out, listing;
+    bool haveProfile = false, haveSection = false, simulate = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto value = [&](std::string& into) {
@@ -50,6 +55,10 @@ int main(int argc, char** argv)
             std::string v;
             if (!value(v) || (v != "printer" && v != "oktra")) return Usage("--dialect is printer or oktra");
             d.Oktra = v == "oktra";
+        } else if (a == "--simulate") {
+            simulate = true;
+        } else if (a == "--listing") {
+            if (!value(listing)) return Usage("--listing needs a file");
         } else if (a == "-o") {
             if (!value(out)) return Usage("-o needs a file");
         } else if (a == "--") {
@@ -61,22 +70,39 @@ int main(int argc, char** argv)
         }
     }
     if (!haveProfile || !haveSection) return Usage("--profile and --section are required");
-    if (d.Modely.empty()) return Usage("no model given");
+    if (listing.empty() && d.Modely.empty()) return Usage("no model given");
+    if (!listing.empty() && !d.Modely.empty()) return Usage("--listing takes the place of the models");
 
     // The unit initialisation of the program.
     stl::RegisterSTLFormat();
     math::MatChyba = 0;
 
-    const core::TDavkaVysledek r = core::ZpracujDavku(d);
+    core::TDavkaVysledek r;
+    if (listing.empty()) {
+        r = core::ZpracujDavku(d);
+    } else if (core::NactiParametry(d, r)) {
+        std::ifstream f(listing, std::ios::binary);
+        if (!f) {
+            std::cerr << "morvelan-pipeline: cannot read " << listing << "\n";
+            return 1;
+        }
+        r.Text.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+        r.Uspech = true;
+    }
     for (const std::string& m : r.Zpravy) std::cerr << m << "\n";
-    if (!r.Text.empty()) {
+    std::string text;
+    if (simulate && (r.Uspech || !r.Text.empty()))
+        text = core::ZapisSimulace(core::SimulujText(r.Text, r.TiskPar.Ezap, r.TiskPar.Evyp));
+    else if (!r.Text.empty())
+        text = r.Text + "\n";
+    if (!text.empty()) {
         if (out.empty()) {
-            std::cout << r.Text << "\n";
+            std::cout << text;
             std::cout.flush();
             if (!std::cout) return 1;
         } else {
             std::ofstream f(out, std::ios::binary | std::ios::trunc);
-            f << r.Text << "\n";
+            f << text;
             f.close();
             if (!f) {
                 std::cerr << "morvelan-pipeline: cannot write " << out << "\n";

@@ -3,10 +3,20 @@
 #include "platform/Dialogs.h"
 #include "platform/Format.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QFocusEvent>
+#include <QGuiApplication>
+#include <QHideEvent>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLocale>
+#include <QMenu>
+#include <QMouseEvent>
 
+#include <algorithm>
 #include <iostream>
 #include <limits>
 #include <string_view>
@@ -48,7 +58,19 @@ QString TypedText(const QKeyEvent* e)
 TRealEdit::TRealEdit(QWidget* parent) : QLineEdit(parent)
 {
     FDecSep = SystemDecimalSeparator();
+    // The typing limit is ours (maxLength_); QLineEdit's would cut text set in code.
+    QLineEdit::setMaxLength(std::numeric_limits<int>::max());
     connect(this, &QLineEdit::textChanged, this, [this] { Change(); });
+    // Qt sends no focus-out when the focus moves inside an inactive window;
+    // the next focus change anywhere shows that it moved.
+    connect(qApp, &QApplication::focusChanged, this, [this] { CheckLeft(); });
+}
+
+TRealEdit::~TRealEdit()
+{
+    // QWidget's destructor moves the focus away, which must not reach the
+    // half-destroyed box.
+    disconnect(qApp, nullptr, this, nullptr);
 }
 
 QChar TRealEdit::SystemDecimalSeparator()
@@ -111,19 +133,29 @@ void TRealEdit::keyPressEvent(QKeyEvent* e)
 
     const QString typed = TypedText(e);
     if (typed.isEmpty()) {
-        if (keyCleared) e->accept();
-        else QLineEdit::keyPressEvent(e);
+        if (keyCleared) {
+            e->accept();
+        } else if (e->matches(QKeySequence::Paste)) {
+            e->accept();  // Shift+Insert: limited like any other paste
+            PasteTyped();
+        } else {
+            QLineEdit::keyPressEvent(e);
+        }
         return;
     }
 
     QString kept;
+    int printable = 0;
     for (QChar ch : typed) {
         KeyPress(ch);
-        if (!ch.isNull()) kept += ch;
+        if (ch.isNull()) continue;
+        kept += ch;
+        if (ch.unicode() >= 32) ++printable;
     }
     const int k = e->key();
     const bool enterOrEscape = k == Qt::Key_Return || k == Qt::Key_Enter || k == Qt::Key_Escape;
-    if (!keyCleared && (kept == typed || (kept.isEmpty() && enterOrEscape))) {
+    const bool plain = !kept.contains(QChar(kPaste)) && printable <= Room();
+    if (!keyCleared && plain && (kept == typed || (kept.isEmpty() && enterOrEscape))) {
         // Unchanged: the line edit does what the key means. Enter and Escape
         // type nothing but keep their meaning (return pressed, to the parent).
         QLineEdit::keyPressEvent(e);
@@ -139,13 +171,13 @@ void TRealEdit::ApplyTyped(const QString& chars)
 {
     QString run;
     auto flush = [&] {
-        if (!run.isEmpty() && !isReadOnly()) insert(run);
+        InsertTyped(run);
         run.clear();
     };
     for (QChar ch : chars) {
         switch (ch.unicode()) {
         case kCopy: flush(); copy(); break;
-        case kPaste: flush(); if (!isReadOnly()) paste(); break;
+        case kPaste: flush(); PasteTyped(); break;
         case kCut: flush(); if (!isReadOnly()) cut(); break;
         case kBackspace: flush(); if (!isReadOnly()) backspace(); break;
         default:
@@ -153,6 +185,67 @@ void TRealEdit::ApplyTyped(const QString& chars)
         }
     }
     flush();
+}
+
+int TRealEdit::Room() const
+{
+    const auto kept = text().size() - selectedText().size();
+    return static_cast<int>(std::max<qsizetype>(0, maxLength_ - kept));
+}
+
+void TRealEdit::InsertTyped(const QString& s)
+{
+    if (s.isEmpty() || isReadOnly()) return;
+    // A full box takes nothing and keeps its selection.
+    const int room = Room();
+    if (room > 0) insert(s.left(room));
+}
+
+void TRealEdit::PasteTyped()
+{
+    InsertTyped(QGuiApplication::clipboard()->text());
+}
+
+void TRealEdit::contextMenuEvent(QContextMenuEvent* e)
+{
+    QMenu* menu = createStandardContextMenu();
+    if (!menu) return;
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    // The menu's paste goes through the same limit as Ctrl+V.
+    for (QAction* a : menu->actions()) {
+        // Qt may have connected it either way; both are tried.
+        bool pastes = disconnect(a, SIGNAL(triggered()), this, SLOT(paste()));
+        if (disconnect(a, &QAction::triggered, this, &QLineEdit::paste)) pastes = true;
+        if (pastes) connect(a, &QAction::triggered, this, [this] { PasteTyped(); });
+    }
+    menu->popup(e->globalPos());
+}
+
+void TRealEdit::mouseReleaseEvent(QMouseEvent* e)
+{
+    QClipboard* cb = QGuiApplication::clipboard();
+    if (e->button() == Qt::MiddleButton && cb->supportsSelection() && !isReadOnly()) {
+        // Pasting the selection: limited like any other paste.
+        deselect();
+        InsertTyped(cb->text(QClipboard::Selection));
+        e->accept();
+        return;
+    }
+    QLineEdit::mouseReleaseEvent(e);
+}
+
+void TRealEdit::inputMethodEvent(QInputMethodEvent* e)
+{
+    const QString commit = e->commitString();
+    const int room = Room();
+    if (commit.size() <= room) {
+        QLineEdit::inputMethodEvent(e);
+        return;
+    }
+    QInputMethodEvent cut(e->preeditString(), e->attributes());
+    cut.setCommitString(commit.left(room), e->replacementStart(), e->replacementLength());
+    QLineEdit::inputMethodEvent(&cut);
+    e->accept();
 }
 
 void TRealEdit::focusInEvent(QFocusEvent* e)
@@ -173,6 +266,23 @@ void TRealEdit::focusOutEvent(QFocusEvent* e)
         entered_ = false;
         DoExit();
     }
+}
+
+void TRealEdit::hideEvent(QHideEvent* e)
+{
+    QLineEdit::hideEvent(e);
+    // Hidden inside a shown window (its page switched) while another window
+    // is active: the focus has left it, though Qt moves it only later.
+    if (!e->spontaneous() && window()->isVisible() && !hasFocus()) CheckLeft();
+}
+
+void TRealEdit::CheckLeft()
+{
+    if (!entered_ || hasFocus()) return;
+    // Still the focus of its inactive window, and shown: it has not been left.
+    if (window()->focusWidget() == this && isVisible()) return;
+    entered_ = false;
+    DoExit();
 }
 
 void TRealEdit::KeyDown(int& key, Qt::KeyboardModifiers shift)

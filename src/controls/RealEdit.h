@@ -27,6 +27,7 @@ class TRealEdit : public QLineEdit {
     Q_OBJECT
 public:
     explicit TRealEdit(QWidget* parent = nullptr);
+    ~TRealEdit() override;
 
     bool AutoIncrement() const { return FAutoInc; }
     void SetAutoIncrement(bool v);
@@ -42,6 +43,12 @@ public:
     void SetColorOnFocus(QColor v) { FColorOnFocus = v; }
     bool ArrowLikeTab() const { return FArrowLikeTab; }
     void SetArrowLikeTab(bool v);
+
+    // The longest text typing and pasting may leave (QLineEdit's default
+    // 32767). Unlike QLineEdit's own limit, which these hide, it never cuts a
+    // text set in code.
+    int maxLength() const { return maxLength_; }
+    void setMaxLength(int n) { maxLength_ = n; }
 
     // The background colour (palette Base, all colour groups).
     QColor Color() const;
@@ -65,6 +72,10 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
     void focusInEvent(QFocusEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
+    void contextMenuEvent(QContextMenuEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void inputMethodEvent(QInputMethodEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
 
 private:
     void KeyDown(int& key, Qt::KeyboardModifiers shift);
@@ -77,6 +88,14 @@ private:
     bool StepValue(int step);
     void Report(const std::string& text);
     void ApplyTyped(const QString& chars);
+    // How many characters typing may add in place of the selection.
+    int Room() const;
+    // Inserts typed or pasted text in place of the selection, as much as fits.
+    void InsertTyped(const QString& s);
+    void PasteTyped();
+    // Runs DoExit when the focus has left the box without a focus-out event
+    // of its own (the window was inactive when it moved).
+    void CheckLeft();
 
     bool FAutoInc = false;
     bool FMinusChar = true;
@@ -87,6 +106,7 @@ private:
     QColor FNotFocusColor;
     TTypeEdit FTypeEdit = TTypeEdit::teString;
     platform::TDialogs* dialogs_ = nullptr;
+    int maxLength_ = 32767;
     bool entered_ = false;        // between DoEnter and DoExit
     QPalette notFocusPalette_;    // FNotFocusColor per colour group
 };

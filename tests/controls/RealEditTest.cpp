@@ -4,12 +4,17 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
+#include <QInputMethodEvent>
+#include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTabWidget>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -195,6 +200,69 @@ TEST_F(RealEditTest, PastedTextIsFiltered)
     }
 }
 
+TEST_F(RealEditTest, MaximumLengthLimitsTypingNotTextSetInCode)
+{
+    QClipboard* cb = QApplication::clipboard();
+    struct Case {
+        const char* way;
+        std::function<void()> add;  // adds 4567 at the end of 123
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"set in code", [&] { box->setText("1234567"); }, "1234567"},
+        {"typed", [&] { Type(box, "4567"); }, "12345"},
+        {"Ctrl+V", [&] { cb->setText("4567"); QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier); }, "12345"},
+        {"Shift+Insert", [&] { cb->setText("4567"); QTest::keyClick(box, Qt::Key_Insert, Qt::ShiftModifier); }, "12345"},
+        {"menu", [&] {
+             cb->setText("4567");
+             QContextMenuEvent ev(QContextMenuEvent::Keyboard, QPoint(2, 2), box->mapToGlobal(QPoint(2, 2)));
+             QApplication::sendEvent(box, &ev);
+             auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+             ASSERT_NE(menu, nullptr);
+             for (QAction* a : menu->actions())
+                 if (a->text().startsWith("&Paste")) a->trigger();
+             menu->close();
+         }, "12345"},
+        {"input method", [&] {
+             QInputMethodEvent ev;
+             ev.setCommitString("4567");
+             QApplication::sendEvent(box, &ev);
+         }, "12345"},
+        {"middle button", [&] {
+             if (!cb->supportsSelection()) {
+                 box->insert("45");  // nothing to try without a selection clipboard
+                 return;
+             }
+             cb->setText("4567", QClipboard::Selection);
+             QTest::mouseClick(box, Qt::MiddleButton, {}, QPoint(box->width() - 3, box->height() / 2));
+         }, "12345"},
+    };
+    Configure(TTypeEdit::teInteger, true, '.');
+    box->setMaxLength(5);
+    EXPECT_EQ(box->maxLength(), 5);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.way);
+        box->setText("123");
+        box->end(false);
+        c.add();
+        EXPECT_EQ(box->text().toStdString(), c.expected);
+    }
+
+    // Over the limit by code: typing adds nothing, and a typed character may
+    // replace a selection only when the text then fits.
+    box->setText("1234567");
+    box->end(false);
+    Type(box, "8");
+    EXPECT_EQ(box->text(), "1234567");
+    box->setSelection(0, 2);
+    Type(box, "9");
+    EXPECT_EQ(box->text(), "1234567");
+    EXPECT_EQ(box->selectedText(), "12") << "a full box keeps its selection";
+    box->setSelection(0, 3);
+    Type(box, "9");
+    EXPECT_EQ(box->text(), "94567");
+}
+
 TEST_F(RealEditTest, CopyPasteAndCutArriveAsControlCharacters)
 {
     Configure(TTypeEdit::teFloat, true, '.');
@@ -320,6 +388,73 @@ TEST_F(RealEditTest, ActivationChangesDoNotLeaveTheBox)
     ASSERT_TRUE(box->hasFocus());
     EXPECT_EQ(log, Log{});
     EXPECT_EQ(box->Color(), QColor(Qt::yellow));
+}
+
+TEST_F(RealEditTest, LeavingWhileTheWindowIsInactiveStillLeavesOnce)
+{
+    // The focus moves while another window (a modal dialog) is active: the
+    // box's page is switched, or the program focuses another box. Qt sends
+    // the box nothing then; it must leave all the same, once.
+    struct Case {
+        const char* what;
+        int page;            // page shown while inactive
+        bool focusOther;     // the second box of the first page focused in code
+        int exits;
+    } cases[] = {
+        {"page switched", 1, false, 1},
+        {"other box focused", 0, true, 1},
+        {"nothing moved", 0, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTabWidget tabs;
+        auto* first = new QWidget;
+        auto* l = new QVBoxLayout(first);
+        auto* e = new TRealEdit(first);
+        auto* other = new TRealEdit(first);
+        l->addWidget(e);
+        l->addWidget(other);
+        tabs.addTab(first, "1");
+        tabs.addTab(new TRealEdit, "2");
+        e->SetTypeEdit(TTypeEdit::teFloat);
+        e->SetDecimalSeparator('.');
+        e->SetEnableEmpty(false);
+        e->SetColor(Qt::red);
+        int exits = 0;
+        std::string turns;  // E enter, X exit: they must take turns
+        e->OnEnter = [&](TRealEdit*) { turns += 'E'; };
+        e->OnExit = [&](TRealEdit* s) {
+            ++exits;
+            turns += 'X';
+            EXPECT_EQ(s->text(), "0.0");
+        };
+        ASSERT_TRUE(ShowActive(&tabs));
+        e->setFocus();
+        ASSERT_TRUE(e->hasFocus());
+        e->clear();
+
+        QWidget dialog;
+        ASSERT_TRUE(ShowActive(&dialog));
+        tabs.setCurrentIndex(c.page);
+        if (c.focusOther) other->setFocus();
+        dialog.hide();
+        ASSERT_TRUE(ShowActive(&tabs));
+        EXPECT_EQ(exits, c.exits);
+        if (c.exits) {
+            EXPECT_FALSE(e->hasFocus());
+            EXPECT_EQ(e->Color(), QColor(Qt::red));
+            EXPECT_EQ(e->text(), "0.0");
+        } else {
+            EXPECT_TRUE(e->hasFocus());
+            EXPECT_EQ(e->Color(), QColor(Qt::yellow));
+        }
+        // Whatever happens next, the box never leaves twice without entering between.
+        tabs.setCurrentIndex(1);
+        tabs.setCurrentIndex(0);
+        e->setFocus();
+        other->setFocus();
+        EXPECT_EQ(turns, "EXEX");
+    }
 }
 
 TEST_F(RealEditTest, LeavingAnEmptyBox)

@@ -22,7 +22,7 @@ struct TTestWindow {
 
     // Creates and shows the window; args are its command line. True when it
     // is exposed and active.
-    [[nodiscard]] bool Open(QStringList args = {})
+    [[nodiscard]] bool Open(ui::TCommandLine args = {})
     {
         std::filesystem::create_directories(tmp.path().toStdString() + "/config/Morvelan");
         qputenv("XDG_CONFIG_HOME", (tmp.path() + "/config").toUtf8());

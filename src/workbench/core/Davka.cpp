@@ -17,11 +17,11 @@ namespace core {
 
 namespace {
 
-// What a placement box keeps of a text set into it: at most 9 characters,
-// then its filter (positions and rotations may be negative, scales not).
+// What a placement box keeps of a text set into it: the whole text through
+// its filter (positions and rotations may be negative, scales not).
 std::string TextBoxu(const std::string& text, bool minus)
 {
-    return controls::FilterBoxText(text.substr(0, 9), controls::TTypeEdit::teFloat, minus, '.');
+    return controls::FilterBoxText(text, controls::TTypeEdit::teFloat, minus, '.');
 }
 
 class TTicheUdalosti : public TRezyUdalosti {
@@ -34,7 +34,31 @@ private:
     std::vector<std::string>& zpravy_;
 };
 
+// The parameter controls: design values, then the profile as the profile
+// box loads it, each box keeping what its filter lets through.
+bool NactiTexty(const TDavka& D, TTiskParTexty& texty, TDavkaVysledek& r)
+{
+    if (!platform::FileExists(D.Nastaveni)) {
+        r.Zpravy.push_back(platform::Format("Soubor s parametry tisku '%s' nebyl nalezen!", platform::ExtractFileName(D.Nastaveni)));
+        return false;
+    }
+    texty = DesignTexty();
+    {
+        platform::TIniFile ini(D.Nastaveni);
+        NactiProfil(ini, D.Profil, texty, r.TiskPar.Optimal);
+    }
+    FiltrujTexty(texty);
+    NactiTiskPar(texty, r.TiskPar);
+    return true;
+}
+
 }  // namespace
+
+bool NactiParametry(const TDavka& D, TDavkaVysledek& R)
+{
+    TTiskParTexty texty;
+    return NactiTexty(D, texty, R);
+}
 
 TDavkaVysledek ZpracujDavku(const TDavka& D)
 {
@@ -44,18 +68,9 @@ TDavkaVysledek ZpracujDavku(const TDavka& D)
         return r;
     };
 
-    // The parameter controls: design values, then the profile as the profile
-    // box loads it, each box keeping what its filter lets through.
-    if (!platform::FileExists(D.Nastaveni))
-        return refuse(platform::Format("Soubor s parametry tisku '%s' nebyl nalezen!", platform::ExtractFileName(D.Nastaveni)));
-    TTiskParTexty texty = DesignTexty();
-    TTiskPar P;
-    {
-        platform::TIniFile ini(D.Nastaveni);
-        NactiProfil(ini, D.Profil, texty, P.Optimal);
-    }
-    FiltrujTexty(texty);
-    NactiTiskPar(texty, P);
+    TTiskParTexty texty;
+    if (!NactiTexty(D, texty, r)) return r;
+    const TTiskPar& P = r.TiskPar;
 
     scene::TScene scena;
     auto* modelCube = new scene::TDummyCube(&scena.Objects());

@@ -3,6 +3,8 @@
 // the one the window takes, so the listing is the one the window would show.
 #pragma once
 
+#include "workbench/core/TiskPar.h"
+
 #include <string>
 #include <vector>
 
@@ -19,6 +21,7 @@ struct TDavkaVysledek {
     bool Uspech = false;                 // false when a step refused or failed
     std::vector<std::string> Zpravy;     // the texts the window would show
     std::string Text;                    // the listing, lines joined by "\n"
+    TTiskPar TiskPar;                    // the parameters in force
 };
 
 // Loads the profile into the parameter controls' values (the boxes' filters
@@ -26,5 +29,9 @@ struct TDavkaVysledek {
 // the command line does (each added to the selection and placed from the
 // placement boxes), slices them and writes the chosen dialect.
 TDavkaVysledek ZpracujDavku(const TDavka& D);
+
+// Only the profile, loaded as above into R.TiskPar; false (the message in
+// R.Zpravy) without a settings file.
+bool NactiParametry(const TDavka& D, TDavkaVysledek& R);
 
 }  // namespace core

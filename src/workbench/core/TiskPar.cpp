@@ -240,17 +240,6 @@ void FiltrujTexty(TTiskParTexty& t)
     for (const auto& c : ParControls()) {
         if (c.Kind != TParKind::Edit) continue;
         std::string& s = t.*c.Text;
-        if (c.MaxLength > 0) {
-            // A box holds at most MaxLength characters, also when code sets its text.
-            int chars = 0;
-            for (std::size_t i = 0; i < s.size(); ++i) {
-                if ((static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) continue;
-                if (++chars > c.MaxLength) {
-                    s.resize(i);
-                    break;
-                }
-            }
-        }
         s = controls::FilterBoxText(s, c.TypeEdit, c.Minus, ParDecimalSeparator);
     }
 }

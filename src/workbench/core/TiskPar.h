@@ -148,8 +148,8 @@ TTiskParTexty DesignTexty();
 // The decimal separator of every box of the page.
 inline constexpr char ParDecimalSeparator = '.';
 
-// Does to each edit box's text what the box does when its text is set: cuts
-// it to the box's maximum length, then applies the box's own filter.
+// Does to each edit box's text what the box does when its text is set: its
+// own filter. The maximum length limits typing only, so nothing is cut.
 void FiltrujTexty(TTiskParTexty& t);
 
 // The joined form of memo lines: each line trimmed of blanks and control

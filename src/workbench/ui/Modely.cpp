@@ -3,22 +3,20 @@
 #include "controls/RealEdit.h"
 #include "platform/Format.h"
 #include "platform/Paths.h"
+#include "workbench/ui/DropTarget.h"
+#include "workbench/ui/FileNames.h"
 #include "workbench/ui/FormState.h"
 
 #include <QBitmap>
 #include <QCheckBox>
-#include <QDragEnterEvent>
-#include <QDropEvent>
 #include <QLabel>
 #include <QListWidget>
-#include <QMimeData>
 #include <QPainter>
 #include <QPainterPath>
 #include <QSignalBlocker>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QToolButton>
-#include <QUrl>
 #include <limits>
 #include <stdexcept>
 
@@ -116,10 +114,7 @@ TModely::TModely(QWidget* Form, platform::TDialogs& Dialogs, scene::TBaseSceneOb
     LB_Mesh->setItemDelegate(new TMeshDelegate(this, LB_Mesh));
 }
 
-TModely::~TModely()
-{
-    if (form_) form_->removeEventFilter(this);
-}
+TModely::~TModely() = default;
 
 void TModely::PripojUdalosti(bool Zamek)
 {
@@ -140,31 +135,8 @@ void TModely::PripojUdalosti(bool Zamek)
     connect(LB_Mesh, &QListWidget::clicked, this, [this] { LB_MeshClick(); });
     for (controls::TRealEdit** row : {E_Pol, E_Rot, E_Mer})
         for (int k = 0; k < 3; ++k) row[k]->OnChange = [this](controls::TRealEdit*) { E_PozMeshChange(); };
-    form_->setAcceptDrops(true);
-    form_->installEventFilter(this);
-}
-
-bool TModely::eventFilter(QObject* watched, QEvent* e)
-{
-    if (watched == form_) {
-        if (e->type() == QEvent::DragEnter || e->type() == QEvent::DragMove) {
-            auto* d = static_cast<QDropEvent*>(e);
-            if (d->mimeData()->hasUrls()) {
-                d->acceptProposedAction();
-                return true;
-            }
-        } else if (e->type() == QEvent::Drop) {
-            auto* d = static_cast<QDropEvent*>(e);
-            if (d->mimeData()->hasUrls()) {
-                QStringList files;
-                for (const QUrl& u : d->mimeData()->urls()) files << u.toLocalFile();
-                d->acceptProposedAction();
-                PretazeniSouboru(files);
-                return true;
-            }
-        }
-    }
-    return QObject::eventFilter(watched, e);
+    // Files dropped anywhere on the form, over any of its controls.
+    new TDropTarget(form_, [this](const std::vector<std::string>& f) { PretazeniSouboru(f); }, this);
 }
 
 // ---- records
@@ -223,7 +195,7 @@ bool TModely::NactiSTL(const std::string& Soubor)
         core::NactiSit(m, Soubor, static_cast<int>(MeshList.size()));
         const bool start = core::JeStartovni(Soubor);
 
-        auto* item = new QListWidgetItem(Q(platform::ExtractFileName(Soubor)));
+        auto* item = new QListWidgetItem(QtFileName(platform::ExtractFileName(Soubor)));
         item->setData(kRoleObrazku, NovyObrazek(kViditelny, start ? kStart : kStavet));
         {
             const QSignalBlocker block(LB_Mesh);
@@ -271,13 +243,13 @@ void TModely::TB_OtevriSTLClick()
     }
 }
 
-void TModely::PretazeniSouboru(const QStringList& Soubory)
+void TModely::PretazeniSouboru(const std::vector<std::string>& Soubory)
 {
     if (Soubory.size() != 1) {
         dialogs_.Message(platform::TMsgKind::Error, "Nelze načíst více souborů najednou.");
         return;
     }
-    const std::string name = S(Soubory.front());
+    const std::string& name = Soubory.front();
     const std::string ext = platform::LowerAscii(platform::ExtractFileExt(name));
     if (ext == ".stl")
         NactiSTL(name);

@@ -14,6 +14,7 @@
 #include <QStringList>
 #include <functional>
 #include <string>
+#include <vector>
 
 class QCheckBox;
 class QLabel;
@@ -65,7 +66,8 @@ public:
     // leave neither a record nor a list entry. True when the model was added.
     bool NactiSTL(const std::string& Soubor);
     void TB_OtevriSTLClick();
-    void PretazeniSouboru(const QStringList& Soubory);
+    // The dropped files' names, as the file system's bytes.
+    void PretazeniSouboru(const std::vector<std::string>& Soubory);
 
     void TB_SmazSTLClick();
     void TB_STLzobrClick();
@@ -87,9 +89,6 @@ public:
     // The five 21 x 15 cells at x = 0, 22, 44, 66, 88 of a 110 x 16 strip.
     const QPixmap& MeshStatus() const { return status_; }
     static QPixmap KresliMeshStatus();
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     void NastavPul(int Index, bool Leva, int Bunka);

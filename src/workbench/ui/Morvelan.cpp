@@ -9,8 +9,9 @@ int main(int argc, char** argv)
 {
     ui::InitializeUnits();
     QApplication app(argc, argv);
-    QStringList args = QCoreApplication::arguments();
-    args.removeFirst();
-    ui::CreateForms(args)->showMaximized();
+    ui::InstallQtTranslation();
+    // The names as the system gave them: Qt's strings would lose bytes that
+    // are not UTF-8. The application object has taken its own options out.
+    ui::CreateForms(ui::TCommandLine::FromArgv(argc, argv))->showMaximized();
     return app.exec();
 }

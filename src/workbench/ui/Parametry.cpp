@@ -25,7 +25,6 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
-#include <QValidator>
 #include <QVBoxLayout>
 
 namespace ui {
@@ -44,14 +43,6 @@ QColor WindowColor() { return QApplication::palette().color(QPalette::Base); }  
 QColor BtnFaceColor() { return QApplication::palette().color(QPalette::Button); }   // clBtnFace
 
 bool PaintsBase(TParKind k) { return k == TParKind::Edit || k == TParKind::Memo; }
-
-// Typed profile names stop at 10 characters; names set by code (items from
-// the settings file) are kept whole, which a plain maximum length would cut.
-class TNameValidator : public QValidator {
-public:
-    using QValidator::QValidator;
-    State validate(QString& input, int&) const override { return input.size() <= 10 ? Acceptable : Invalid; }
-};
 
 // Sets a radio button's state; unlike a click this can also leave its whole
 // group unselected.
@@ -137,10 +128,19 @@ void TParametry::Build(QWidget* page)
     auto* profileRow = new QHBoxLayout;
     CB_Profily = new QComboBox(content);
     CB_Profily->setObjectName(QStringLiteral("CB_Profily"));
-    CB_Profily->setEditable(true);
+    // Typed names stop at 10 characters; names set by code (items from the
+    // settings file) stay whole, which QLineEdit's own maximum would cut.
+    auto* name = new controls::TRealEdit;
+    name->SetArrowLikeTab(false);  // the arrows step through the items
+    name->SetColorOnFocus(WindowColor());
+    name->setMaxLength(10);
+    CB_Profily->setLineEdit(name);
     CB_Profily->setInsertPolicy(QComboBox::NoInsert);
     CB_Profily->setCompleter(nullptr);  // a typed name stays as typed
-    CB_Profily->lineEdit()->setValidator(new TNameValidator(CB_Profily));
+    // When editing ends (Enter, Tab, a click elsewhere) the box would choose
+    // the item that the typed text matches and raise activated, loading that
+    // profile over the user's values. Typing a name loads nothing.
+    disconnect(CB_Profily->lineEdit(), &QLineEdit::editingFinished, CB_Profily, nullptr);
     CB_Profily->setMinimumWidth(160);
     CB_Profily->setEditText(QStringLiteral("Výchozí"));
     SB_UlozPar = new QToolButton(content);

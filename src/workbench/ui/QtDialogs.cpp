@@ -1,5 +1,7 @@
 #include "workbench/ui/QtDialogs.h"
 
+#include "workbench/ui/FileNames.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -58,14 +60,16 @@ bool TQtDialogs::Execute(platform::TFileDialog& dlg)
     QString filter = QtFilter(dlg.Filter, dlg.FilterIndex, &selected);
     QFileDialog fd(parent_, QString::fromStdString(dlg.Title));
     fd.setAcceptMode(dlg.Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    fd.setFileMode(dlg.Save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    // An open dialog takes a typed name that does not exist too: the caller
+    // answers it with its own message.
+    fd.setFileMode(QFileDialog::AnyFile);
     fd.setNameFilter(filter);
     if (!selected.isEmpty()) fd.selectNameFilter(selected);
     if (!dlg.DefaultExt.empty()) fd.setDefaultSuffix(QString::fromStdString(dlg.DefaultExt));
-    if (!dlg.InitialDir.empty()) fd.setDirectory(QString::fromStdString(dlg.InitialDir));
-    if (!dlg.FileName.empty()) fd.selectFile(QString::fromStdString(dlg.FileName));
+    if (!dlg.InitialDir.empty()) fd.setDirectory(QtFileName(dlg.InitialDir));
+    if (!dlg.FileName.empty()) fd.selectFile(QtFileName(dlg.FileName));
     if (fd.exec() != QDialog::Accepted || fd.selectedFiles().isEmpty()) return false;
-    dlg.FileName = fd.selectedFiles().first().toStdString();
+    dlg.FileName = LocalFileName(fd.selectedFiles().first());
     QStringList filters = filter.split(QStringLiteral(";;"));
     int idx = static_cast<int>(filters.indexOf(fd.selectedNameFilter()));
     if (idx >= 0) dlg.FilterIndex = idx + 1;

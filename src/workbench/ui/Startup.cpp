@@ -7,6 +7,10 @@
 #include "workbench/ui/Unit1.h"
 #include "workbench/ui/Unit2.h"
 
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
+
 namespace ui {
 
 void InitializeUnits()
@@ -16,7 +20,18 @@ void InitializeUnits()
     ZakazZmen = true;
 }
 
-TForm1* CreateForms(QStringList args, std::unique_ptr<platform::TDialogs> dialogs)
+QTranslator* InstallQtTranslation()
+{
+    auto* t = new QTranslator(qApp);
+    if (!t->load(QStringLiteral("qtbase_cs"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete t;
+        return nullptr;
+    }
+    QCoreApplication::installTranslator(t);
+    return t;
+}
+
+TForm1* CreateForms(TCommandLine args, std::unique_ptr<platform::TDialogs> dialogs)
 {
     auto* form1 = new TForm1(std::move(args), std::move(dialogs));
     form1->setAttribute(Qt::WA_DeleteOnClose);

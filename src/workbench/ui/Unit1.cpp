@@ -41,7 +41,6 @@ namespace {
 constexpr TShiftMember kMembers[6] = {TShiftMember::ssLeft, TShiftMember::ssMiddle, TShiftMember::ssRight,
                                       TShiftMember::ssAlt,  TShiftMember::ssCtrl,   TShiftMember::ssShift};
 
-std::string ToStd(const QString& s) { return s.toStdString(); }
 QString FromStd(const std::string& s) { return QString::fromStdString(s); }
 
 }  // namespace
@@ -58,7 +57,7 @@ core::TShiftState ShiftFromQt(Qt::KeyboardModifiers mods, Qt::MouseButtons butto
     return s;
 }
 
-TForm1::TForm1(QStringList args, std::unique_ptr<platform::TDialogs> dialogs, std::string exeFolder, QWidget* parent)
+TForm1::TForm1(TCommandLine args, std::unique_ptr<platform::TDialogs> dialogs, std::string exeFolder, QWidget* parent)
     : QMainWindow(parent),
       dialogs_(dialogs ? std::move(dialogs) : std::make_unique<TQtDialogs>(this)),
       args_(std::move(args)),
@@ -185,8 +184,8 @@ void TForm1::FormShow()
     CB_OrtoProjekceClick();
     NastavPohled(ModelCube, 3);
 
-    for (const QString& arg : args_) {
-        const std::string s = platform::Trim(ToStd(arg));
+    for (const std::string& arg : args_.Names) {
+        const std::string s = platform::Trim(arg);
         if (!platform::FileExists(s)) {
             Dialogs().Message(platform::TMsgKind::Error, platform::Format("Soubor '%s' nenalezen!", s));
             continue;
@@ -265,6 +264,14 @@ void TForm1::closeEvent(QCloseEvent* e)
         // Slicing is inside an event-processing step; it stops at its next
         // pass and then closes the window.
         zavritPoRezu_ = true;
+        e->ignore();
+        return;
+    }
+    if (behy_ > 0) {
+        // A continuous run is inside an event-processing step too; it ends
+        // after the step under way and then closes the window.
+        SimStop = true;
+        zavritPoSimulaci_ = true;
         e->ignore();
         return;
     }
@@ -429,28 +436,5 @@ void TForm1::NactiSTL(const std::string& Soubor)
     if (!rezani_) Modely->NactiSTL(Soubor);
 }
 void TForm1::NactiProjekt(const std::string& Soubor) { (void)Soubor; }
-
-void TForm1::PripravSimulaci()
-{
-    SimStop = true;
-    PrgMonIndex = -1;
-    MIndex = -1;
-    M_Gkod->SetTopLine(0);
-    M_Gkod->RefreshLineColors();
-    const bool lines = M_Gkod->LineCount() > 0;
-    TB_Sim->setEnabled(lines);
-    TB_SimBlok->setEnabled(lines);
-    TB_SimStop->setEnabled(false);
-    TB_SimZpet->setEnabled(false);
-}
-
-void TForm1::M_GkodSpecialLineColors(int Line, bool& Special, QColor& FG, QColor& BG)
-{
-    if (Line == MIndex + 1) {
-        Special = true;
-        FG = QColor(255, 255, 255);
-        BG = QColor(0, 0, 255);
-    }
-}
 
 }  // namespace ui

@@ -1,16 +1,20 @@
 // The main window: the whole workbench.
 #pragma once
 
+#include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "workbench/core/Nastaveni.h"
 #include "workbench/core/Drahy.h"
 #include "workbench/core/GKod.h"
+#include "workbench/core/Simulace.h"
 #include "workbench/core/TiskPar.h"
+#include "workbench/ui/FileNames.h"
 
 #include <QIcon>
 #include <QList>
 #include <QMainWindow>
 #include <QStringList>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -57,6 +61,14 @@ struct TLines {
     double Delka = 0;
 };
 
+// One simulation line in the scene: the interpreter's line of the same
+// index, mirrored into a line object owned by the window.
+struct TLSim {
+    scene::TLines* L = nullptr;
+    int G = 0;
+    double Z = 0;
+};
+
 // The bar above the listing pane: dragging it with any button resizes the pane.
 class TSplitBar : public QWidget {
 public:
@@ -84,7 +96,7 @@ public:
     // shown. Without `dialogs` the real Qt dialogs are used; `exeFolder` stands
     // for the program's folder when looking for a settings file beside it
     // (empty: the executable's real folder). FormCreate runs in here.
-    explicit TForm1(QStringList args = {}, std::unique_ptr<platform::TDialogs> dialogs = nullptr,
+    explicit TForm1(TCommandLine args = {}, std::unique_ptr<platform::TDialogs> dialogs = nullptr,
                     std::string exeFolder = {}, QWidget* parent = nullptr);
     ~TForm1() override;
 
@@ -155,14 +167,32 @@ public:
     // G-code for the printer and for the simulation program.
     void TB_NCkod1Click();
     void TB_NC_OktraClick();
-    void NulujSimulaci();
 
     // Models, projects and simulation. Virtual so that tests can watch the
     // command line's dispatch.
     virtual void NactiSTL(const std::string& Soubor);
     virtual void NactiProjekt(const std::string& Soubor);
+
+    // Simulation.
+    void SmazSimulaci();
     void PripravSimulaci();
+    void NulujSimulaci();
+    void Cekej(std::int64_t ms);
+    void TB_SimClick();
+    void TB_SimBlokClick();
+    void TB_SimStopClick();
+    void TB_SimZpetClick();
     void M_GkodSpecialLineColors(int Line, bool& Special, QColor& FG, QColor& BG);
+    // The interpreter with the machine (SimStroje) and its lines as data,
+    // and their mirror in the scene.
+    core::TSimulace Sim;
+    std::vector<TLSim> L_Sim;
+    // The system's millisecond tick counter that paces the continuous run;
+    // tests put a clock of their own here.
+    std::function<std::uint32_t()> TickCount = [] { return static_cast<std::uint32_t>(platform::TickCountMs()); };
+    bool SimStopValue() const { return SimStop; }
+    int PrgMonIndexValue() const { return PrgMonIndex; }
+    int MIndexValue() const { return MIndex; }
 
     const core::TParSW& ParSWValue() const { return ParSW; }
 
@@ -269,9 +299,16 @@ private:
     void ResizeListingPane(int height);
     void DragListingPane(int globalY);
     void EndListingDrag() { dragging_ = false; }
+    // Simulation steps and their display.
+    bool ZpracujRadek(int i);
+    bool KrokSimulace();
+    void ZobrazKrok();
+    bool ZobrazitNyni();
+    void ZpracujZpravy();
+    void ZrcadliSimulaci();
 
     std::unique_ptr<platform::TDialogs> dialogs_;
-    QStringList args_;
+    TCommandLine args_;
     std::string exeFolder_;
     bool shown_ = false;
     bool rezani_ = false;
@@ -286,6 +323,13 @@ private:
     bool SimStop = false;
     int PrgMonIndex = 0;
     int MIndex = 0;
+    // Continuous runs under way (a run started inside a stopped one's pause
+    // nests), and a close that waits for them to return.
+    int behy_ = 0;
+    bool zavritPoSimulaci_ = false;
+    std::size_t sedych_ = 0;          // mirrored lines already grey
+    std::uint32_t zobrazeno_ = 0;     // tick of the last display of a step
+    std::int64_t nejdelsiZpravy_ = 0; // ms of the longest message processing since then
 
     friend class TSplitBar;
 };

@@ -27,12 +27,6 @@ std::vector<std::string> MemoLines(const QPlainTextEdit* memo)
 
 }  // namespace
 
-void TForm1::NulujSimulaci()
-{
-    // The simulation proper resets its drawing here too once it exists.
-    PripravSimulaci();
-}
-
 void TForm1::ZapisGKod(const char* Caption, const std::function<core::TGKodVysledek(core::TInfoVrstvy)>& Generuj,
                        const std::function<std::string(const core::TTiskPar&)>& Kontrola)
 {

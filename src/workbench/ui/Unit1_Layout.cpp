@@ -410,6 +410,10 @@ void TForm1::BuildCommandStrip()
     connect(TB_STLrezy, &QToolButton::clicked, this, [this] { TB_RezyClick(); });
     connect(TB_NCkod, &QToolButton::clicked, this, [this] { TB_NCkod1Click(); });
     connect(TB_NC_Oktra, &QToolButton::clicked, this, [this] { TB_NC_OktraClick(); });
+    connect(TB_Sim, &QToolButton::clicked, this, [this] { TB_SimClick(); });
+    connect(TB_SimBlok, &QToolButton::clicked, this, [this] { TB_SimBlokClick(); });
+    connect(TB_SimStop, &QToolButton::clicked, this, [this] { TB_SimStopClick(); });
+    connect(TB_SimZpet, &QToolButton::clicked, this, [this] { TB_SimZpetClick(); });
     connect(TB_ZoomVse, &QToolButton::clicked, this, [this] { TB_ZoomVseClick(); });
     connect(TB_PohlXY, &QToolButton::clicked, this, [this] { TB_PohlXYClick(); });
     connect(TB_PohlXZ, &QToolButton::clicked, this, [this] { TB_PohlXZClick(); });

@@ -13,6 +13,8 @@
 #include <QListWidget>
 #include <QScrollArea>
 #include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
 #include <QWidget>
 #include <exception>
 
@@ -72,7 +74,9 @@ void TForm1::PridejCary(size_t Od)
 void TForm1::ZamkniPriRezu(bool Zamknout)
 {
     rezani_ = Zamknout;
-    P_Ikony->setEnabled(!Zamknout);
+    // Only what changes the models, the parameters or the head paths waits;
+    // the view presets and the about box stay at hand.
+    for (QWidget* w : std::initializer_list<QWidget*>{TB_OtevriProj, ToolBar1, ToolBar_Sim}) w->setEnabled(!Zamknout);
     SB_Modely->setEnabled(!Zamknout);
     ScrollBox->setEnabled(!Zamknout);
     setAcceptDrops(!Zamknout);
@@ -112,6 +116,9 @@ void TForm1::TB_RezyClick()
     bool konec = false;
     std::string chyba;  // shown once the window is restored
     {
+        // A continuous run stops as by its Stop button; its drawing and
+        // position stay for a later continuation.
+        if (behy_ > 0) TB_SimStopClick();
         platform::TBusyScope busy(Dialogs());
         ZamkniPriRezu(true);
         try {

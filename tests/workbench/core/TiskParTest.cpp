@@ -280,21 +280,28 @@ TEST(TiskPar, BuildAreaFigures)
     EXPECT_FLOAT_EQ(d.GridStep, 10);
 }
 
-TEST(TiskPar, BoxFiltersAndLengthsApplyLikeTheBoxes)
+TEST(TiskPar, BoxFiltersApplyLikeTheBoxesAndNothingIsCut)
 {
-    TTiskParTexty t = core::DesignTexty();
-    t.E_PosuvXY = "150000";   // four characters at most
-    t.E_Ezap = "M104 S";      // text box, four characters
-    core::FiltrujTexty(t);
-    EXPECT_EQ(t.E_PosuvXY, "1500");
-    EXPECT_EQ(t.E_Ezap, "M104");
-    t.E_MaxX = "0.0";         // integer box
-    t.E_Tloustka = "1,5.3";
-    t.E_KrokNC = "-3";        // minus allowed
-    t.E_TolSTL = "-3";        // minus not allowed
-    core::FiltrujTexty(t);
-    EXPECT_EQ(t.E_MaxX, "00");
-    EXPECT_EQ(t.E_Tloustka, "1.53");
-    EXPECT_EQ(t.E_KrokNC, "-3");
-    EXPECT_EQ(t.E_TolSTL, "3");
+    // The maximum length of a box limits typing only: values set in code stay whole.
+    struct Case {
+        std::string TTiskParTexty::* box;
+        const char* text;
+        const char* kept;
+    } cases[] = {
+        {&TTiskParTexty::E_PosuvXY, "12000", "12000"},   // four characters typed at most
+        {&TTiskParTexty::E_MinX, "0.0001", "0.0001"},    // five
+        {&TTiskParTexty::E_MinX, "-12345.678", "-12345.678"},
+        {&TTiskParTexty::E_Ezap, "M104 S", "M104 S"},    // text box, four
+        {&TTiskParTexty::E_KrokNC, "-100", "-100"},      // two, minus allowed
+        {&TTiskParTexty::E_MaxX, "0.0", "00"},           // integer box
+        {&TTiskParTexty::E_Tloustka, "1,5.3", "1.53"},
+        {&TTiskParTexty::E_TolSTL, "-3", "3"},           // minus not allowed
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        TTiskParTexty t = core::DesignTexty();
+        t.*c.box = c.text;
+        core::FiltrujTexty(t);
+        EXPECT_EQ(t.*c.box, c.kept);
+    }
 }

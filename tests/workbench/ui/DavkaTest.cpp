@@ -13,6 +13,7 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -27,6 +28,30 @@ std::string ReadAll(const std::string& p)
     std::stringstream ss;
     ss << in.rdbuf();
     return ss.str();
+}
+
+// A copy of a binary STL file moved up by dz.
+void WriteLifted(const std::string& from, const std::string& to, float dz)
+{
+    std::string b = ReadAll(from);
+    for (std::size_t t = 84; t + 50 <= b.size(); t += 50)
+        for (int v = 0; v < 3; ++v) {
+            float z;
+            const std::size_t at = t + 12 + v * 12 + 8;
+            std::memcpy(&z, b.data() + at, 4);
+            z += dz;
+            std::memcpy(b.data() + at, &z, 4);
+        }
+    std::ofstream(to, std::ios::binary) << b;
+}
+
+std::vector<std::string> LayerLines(const std::string& listing)
+{
+    std::vector<std::string> r;
+    std::istringstream in(listing);
+    for (std::string l; std::getline(in, l);)
+        if (l.find("vrstva") != std::string::npos) r.push_back(l);
+    return r;
 }
 
 struct Case {
@@ -99,6 +124,27 @@ TEST(Davka, RefusalsAreReported)
     EXPECT_EQ(r.Zpravy, (std::vector<std::string>{"Soubor má nestandardní formát!",
                                                    "Soubor '" + kFix + "/models/missing.stl' nenalezen!"}));
     EXPECT_FALSE(r.Text.empty()) << "the models that loaded are still sliced";
+}
+
+TEST(Davka, PlacementValuesAreNotCutToTheBoxLength)
+{
+    // A model lifted by 12345.678 mm is put down on Z 0 from all ten
+    // characters of "-12345.678", not from nine of them.
+    ui::InitializeUnits();
+    QTemporaryDir tmp;
+    const std::string lifted = tmp.path().toStdString() + "/lifted.stl";
+    WriteLifted(kFix + "/models/cube.stl", lifted, 12345.678f);
+    core::TDavka job;
+    job.Nastaveni = kFix + "/profiles/PLA.ini";
+    job.Profil = "PLA";
+    job.Modely = {kFix + "/models/cube.stl"};
+    const core::TDavkaVysledek flat = core::ZpracujDavku(job);
+    job.Modely = {lifted};
+    const core::TDavkaVysledek r = core::ZpracujDavku(job);
+    ASSERT_TRUE(flat.Uspech) << (flat.Zpravy.empty() ? "" : flat.Zpravy[0]);
+    ASSERT_TRUE(r.Uspech);
+    ASSERT_FALSE(LayerLines(flat.Text).empty());
+    EXPECT_EQ(LayerLines(r.Text), LayerLines(flat.Text));
 }
 
 }  // namespace

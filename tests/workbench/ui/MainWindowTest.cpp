@@ -7,6 +7,8 @@
 #include "platform/IniFile.h"
 #include "workbench/ui/FormState.h"
 #include "workbench/ui/Listing.h"
+#include "workbench/ui/Parametry.h"
+#include "support/TestWindow.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -64,7 +66,8 @@ protected:
         ui::ZakazZmen = true;  // as at the program's load
     }
 
-    std::unique_ptr<TWatchedForm> Make(QStringList args = {})
+    std::unique_ptr<TWatchedForm> Make(QStringList args = {}) { return Make(ui::TCommandLine(args)); }
+    std::unique_ptr<TWatchedForm> Make(ui::TCommandLine args)
     {
         auto d = std::make_unique<platform::TRecordingDialogs>();
         dialogs_ = d.get();
@@ -360,6 +363,28 @@ TEST_F(MainWindowTest, CommandLineFiles)
     EXPECT_EQ(form->OpenDialog.FileName, (dir / "proj.3dt").string());
 }
 
+TEST_F(MainWindowTest, CommandLineNamesThatAreNotUtf8ReachTheLoadersAsGiven)
+{
+    const fs::path dir = tmp_.path().toStdString();
+    const std::string stl = (dir / "model\xff\xfe.stl").string();   // no UTF-8 at all
+    const std::string proj = (dir / "projekt\xe9.3dt").string();     // Latin-1
+    const std::string missing = (dir / "chyb\xed.stl").string();
+    WriteFile(stl, "x");
+    WriteFile(proj, "x");
+    WriteFile(UserFile(), "[nast_prg]\nAppData=1\n");
+    char* argv[] = {const_cast<char*>("morvelan"), const_cast<char*>(stl.c_str()), const_cast<char*>(missing.c_str()),
+                    const_cast<char*>(proj.c_str())};
+    auto form = Make(ui::TCommandLine::FromArgv(4, argv));
+    Show(*form);
+    EXPECT_EQ(form->Stl, std::vector<std::string>{stl});
+    EXPECT_EQ(form->Projekty, std::vector<std::string>{proj});
+    EXPECT_EQ(dialogs_->Texts(), std::vector<std::string>{"Soubor '" + missing + "' nenalezen!"});
+    EXPECT_EQ(form->OpenDialog.FileName, proj);
+    // The temporary folder cannot see names that are not UTF-8 to remove them.
+    fs::remove(stl);
+    fs::remove(proj);
+}
+
 TEST_F(MainWindowTest, RefusedFileStillBecomesTheLastOpenedOne)
 {
     WriteFile(UserFile(), "[nast_prg]\nAppData=1\n");
@@ -369,6 +394,36 @@ TEST_F(MainWindowTest, RefusedFileStillBecomesTheLastOpenedOne)
     Show(*form);
     EXPECT_EQ(form->OpenDialog.FileName, obj);
     EXPECT_TRUE(form->Stl.empty());
+}
+
+TEST_F(MainWindowTest, BoxLeftWhileADialogIsActiveStillRunsItsExit)
+{
+    // A command shows a dialog and then switches the page: the box that had
+    // the focus runs its exit (here: E_PomerUsec keeps its value above one).
+    TTestWindow win;
+    ASSERT_TRUE(win.Open());
+    ui::TForm1* form = win.form.get();
+    form->PageControl->setCurrentWidget(form->TS_Nast3Dtisk);
+    controls::TRealEdit* e = form->Par->E_PomerUsec;
+    e->setFocus();
+    ASSERT_TRUE(e->hasFocus());
+    e->setText(QStringLiteral("0.5"));
+
+    QWidget dialog;
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    dialog.activateWindow();
+    QApplication::setActiveWindow(&dialog);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    form->PageControl->setCurrentWidget(form->TS_CAD);
+    EXPECT_EQ(e->text(), QStringLiteral("1.001"));
+    dialog.hide();
+    form->activateWindow();
+    QApplication::setActiveWindow(form);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+    EXPECT_FALSE(e->hasFocus());
+    EXPECT_EQ(e->text(), QStringLiteral("1.001"));
+    EXPECT_EQ(form->Par->Barva("E_PomerUsec"), ui::TParametry::BarvaZmeny()) << "marked against the record";
 }
 
 TEST_F(MainWindowTest, ViewPresetsAndWheelOnTheCadPage)

@@ -4,6 +4,8 @@
 
 #include "controls/RealEdit.h"
 #include "workbench/ui/FormState.h"
+#include "workbench/ui/Listing.h"
+#include "scene/gl/SceneViewer.h"
 #include "workbench/ui/Startup.h"
 #include "support/TestWindow.h"
 #include "workbench/ui/Unit1.h"
@@ -12,6 +14,7 @@
 #include <QCheckBox>
 #include <QDropEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMimeData>
 #include <QPainter>
@@ -310,6 +313,89 @@ TEST_F(ModelyUiTest, DroppingFiles)
     EXPECT_EQ(List()->item(1)->text(), QStringLiteral("PART.STL"));
 }
 
+TEST_F(ModelyUiTest, DropsOverAnyControlGoToTheWindowOnly)
+{
+    // Qt hands a drag to the widget under the mouse; whichever it is, a file
+    // is the window's to load and no control pastes anything.
+    auto* later = new QLineEdit(form->TS_CAD);  // a control added after start-up
+    later->show();
+    form->M_Gkod->SetText(QStringLiteral("G1 X1"));
+    struct Target {
+        const char* name;
+        QWidget* w;
+    } targets[] = {
+        {"window", form.get()},
+        {"listing", form->M_Gkod->viewport()},
+        {"listing frame", form->M_Gkod},
+        {"placement box", form->E_PolX},
+        {"3D view", reinterpret_cast<QWidget*>(form->SceneViewer)},
+        {"model list", List()->viewport()},
+        {"later control", later},
+    };
+    auto send = [](QWidget* w, QMimeData& data) {
+        const QPoint at = w->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w, &enter);
+        QDragMoveEvent move(at, enter.possibleActions(), &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w, &move);
+        QDropEvent drop(QPointF(at), enter.possibleActions(), &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w, &drop);
+        return enter.isAccepted() && move.isAccepted() && drop.isAccepted();
+    };
+    int models = 0;
+    for (const Target& t : targets) {
+        SCOPED_TRACE(t.name);
+        QMimeData file;
+        file.setUrls({QUrl::fromLocalFile(QString::fromStdString(kDir + "cube.stl"))});
+        EXPECT_TRUE(send(t.w, file));
+        EXPECT_EQ(Count(), ++models);
+        EXPECT_TRUE(dialogs->Texts().empty());
+        EXPECT_EQ(form->M_Gkod->Text(), QStringLiteral("G1 X1"));
+        EXPECT_EQ(later->text(), QString());
+        const QString box = form->E_PolX->text();
+
+        // Text, or a URL that is no local file, is refused everywhere.
+        for (const bool url : {false, true}) {
+            QMimeData other;
+            if (url) other.setUrls({QUrl(QStringLiteral("https://example.org/cube.stl"))});
+            else other.setText(QStringLiteral("M2"));
+            EXPECT_FALSE(send(t.w, other));
+            EXPECT_EQ(Count(), models);
+            EXPECT_EQ(form->M_Gkod->Text(), QStringLiteral("G1 X1"));
+            EXPECT_EQ(later->text(), QString());
+            EXPECT_EQ(form->E_PolX->text(), box);
+        }
+        EXPECT_TRUE(dialogs->Texts().empty());
+    }
+
+    // A window that takes no drops (while slicing, after closing) takes none over its controls either.
+    form->setAcceptDrops(false);
+    QMimeData file;
+    file.setUrls({QUrl::fromLocalFile(QString::fromStdString(kDir + "cube.stl"))});
+    EXPECT_FALSE(send(form->M_Gkod->viewport(), file));
+    EXPECT_EQ(Count(), models);
+    EXPECT_EQ(form->M_Gkod->Text(), QStringLiteral("G1 X1"));
+}
+
+TEST_F(ModelyUiTest, DroppedNameThatIsNotUtf8IsLoadedAsItsBytes)
+{
+    const std::string odd = tmp.path().toStdString() + "/kostka\xff\xe9.stl";
+    fs::copy_file(kDir + "cube.stl", odd);
+    QMimeData data;
+    data.setUrls({QUrl::fromEncoded(QByteArray("file://") + QByteArray::fromStdString(odd).toPercentEncoding("/"))});
+    const QPoint at = form->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(form.get(), &enter);
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(form.get(), &drop);
+    EXPECT_TRUE(dialogs->Texts().empty());
+    ASSERT_EQ(Count(), 1);
+    EXPECT_EQ(M(0).Soubor, odd);
+    EXPECT_EQ(M(0).PocTroj, 12);
+    EXPECT_TRUE(List()->item(0)->text().startsWith(QStringLiteral("kostka")));
+    fs::remove(odd);  // the temporary folder cannot see such a name to remove it
+}
+
 TEST_F(ModelyUiTest, DrawingAnEntry)
 {
     Load("START_cube.stl");
@@ -441,6 +527,27 @@ TEST_F(ModelyUiTest, OneSelectedModelTakesAllNineBoxes)
     EXPECT_FLOAT_EQ(M(1).Posun.X, 5);
     EXPECT_FLOAT_EQ(M(1).Posun.Z, -12.346f);
     ExpectFullBox(M(1), {5, 0, -12.346f}, {15, 10, -2.346f});
+}
+
+TEST_F(ModelyUiTest, LongPlacementValuesGoIntoTheBoxesWhole)
+{
+    // The boxes take nine typed characters, but what the program writes into
+    // them stays whole and the model is placed from all of it.
+    Load("cube.stl");
+    M(0).Posun = {-12345.678f, 123456.5f, -0.001f, 1};
+    M(0).Rotace = {-1234.567f, 0, 0, 1};
+    SelectNone();
+    Select({0});
+    EXPECT_EQ(Boxes(), (QStringList{"-12345.678", "123456.500", "-0.001", "-1234.567", "0.000", "0.000",
+                                    "1.000", "1.000", "1.000"}));
+    Type(form->E_RotY, "90");
+    EXPECT_FLOAT_EQ(M(0).Posun.X, -12345.678f);
+    EXPECT_FLOAT_EQ(M(0).Posun.Y, 123456.5f);
+    EXPECT_FLOAT_EQ(M(0).Rotace.X, -1234.567f);
+    EXPECT_FLOAT_EQ(M(0).Rotace.Y, 90);
+
+    Type(form->E_PolX, "-1234567890");
+    EXPECT_EQ(form->E_PolX->text(), QStringLiteral("-12345678")) << "typing stops at nine";
 }
 
 TEST_F(ModelyUiTest, SeveralSelectedModelsShareWhatTheyHaveInCommon)

@@ -6,8 +6,10 @@
 #include "workbench/core/Profily.h"
 #include "workbench/ui/FormState.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -480,6 +483,96 @@ TEST_F(ParametryTest, LoadingExamples)
     EXPECT_TRUE(dialogs_.Messages.empty());
 }
 
+TEST_F(ParametryTest, StoredValuesLoadWholeWhateverTheBoxLength)
+{
+    WriteFile("[Dlouhy]\nOsaE=0\nPosuvXY=12000\nMinX=0.0001\nMinY=-12345.678\nMaxX=123456\nKrokNC=-100\n"
+              "Ezap=M104 S1\n");
+    Pick("Dlouhy");
+    struct {
+        const char* box;
+        const char* text;
+    } cases[] = {{"E_PosuvXY", "12000"},      {"E_MinX", "0.0001"}, {"E_MinY", "-12345.678"},
+                 {"E_MaxX", "123456"},        {"E_KrokNC", "-100"}, {"E_Ezap", "M104 S1"}};
+    for (const auto& c : cases) EXPECT_EQ(E(c.box)->text().toStdString(), c.text) << c.box;
+    EXPECT_EQ(par_->TiskPar.PosuvXY, 12000);
+    EXPECT_DOUBLE_EQ(par_->TiskPar.MinX, 0.0001);
+    EXPECT_DOUBLE_EQ(par_->TiskPar.MinY, -12345.678);
+    EXPECT_EQ(par_->TiskPar.Ezap, "M104 S1");
+
+    // Saved back as loaded.
+    dialogs_.Answers = {true};
+    SaveAs(QStringLiteral("Dlouhy"));
+    platform::TIniFile ini(path_);
+    EXPECT_EQ(ini.ReadString("Dlouhy", "PosuvXY", ""), "12000");
+    EXPECT_EQ(ini.ReadString("Dlouhy", "MinX", ""), "0.0001");
+
+    // Typing is still limited.
+    Type(E("E_PosuvXY"), QStringLiteral("123456"));
+    EXPECT_EQ(E("E_PosuvXY")->text(), QStringLiteral("1234"));
+}
+
+TEST_F(ParametryTest, TypingAProfileNameLoadsNothing)
+{
+    WriteFile("[ABS]\nTlVrstvy=0.3\n[PLA]\nTlVrstvy=0.2\n");
+    par_->NaplnProfily({"ABS", "PLA"});
+    QComboBox* box = par_->CB_Profily;
+    QLineEdit* line = box->lineEdit();
+    E("E_Tloustka")->setText("0.25");
+    const int index = box->currentIndex();
+
+    // Finishing the typed name in any way leaves the page, the text and the
+    // chosen item as they are.
+    struct {
+        const char* how;
+        const char* name;
+        std::function<void()> finish;
+    } cases[] = {
+        {"Enter", "PLA", [&] { QTest::keyClick(line, Qt::Key_Return); }},
+        {"Tab", "PLA", [&] { QTest::keyClick(line, Qt::Key_Tab); }},
+        {"click into a box", "PLA", [&] { QTest::mouseClick(E("E_MinCas"), Qt::LeftButton); }},
+        {"other letter case", "abs", [&] { QTest::keyClick(line, Qt::Key_Return); }},
+        {"a name's beginning", "PL", [&] { QTest::keyClick(line, Qt::Key_Return); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        Focus(box);
+        line->selectAll();
+        QTest::keyClicks(line, QString::fromLatin1(c.name));
+        c.finish();
+        EXPECT_EQ(box->currentText(), QString::fromLatin1(c.name));
+        EXPECT_EQ(box->currentIndex(), index);
+        EXPECT_EQ(E("E_Tloustka")->text(), QStringLiteral("0.25"));
+        EXPECT_TRUE(info_.empty());
+    }
+
+    // Saving under the typed name keeps what the user set.
+    Focus(box);
+    line->selectAll();
+    QTest::keyClicks(line, QStringLiteral("PLA"));
+    dialogs_.Answers = {true};
+    QTest::mouseClick(par_->SB_UlozPar, Qt::LeftButton);
+    EXPECT_EQ(dialogs_.Questions, std::vector<std::string>{"Přepsat daný profil?"});
+    EXPECT_EQ(platform::TIniFile(path_).ReadString("PLA", "TlVrstvy", ""), "0.25");
+
+    // Picking from the list loads, also the item already chosen.
+    for (const char* pick : {"ABS", "ABS"}) {
+        box->showPopup();
+        QAbstractItemView* v = box->view();
+        ASSERT_TRUE(v->isVisible());
+        const QModelIndex at = v->model()->index(box->findText(QString::fromLatin1(pick)), 0);
+        QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, v->visualRect(at).center());
+        EXPECT_EQ(box->currentText(), QString::fromLatin1(pick));
+        EXPECT_EQ(E("E_Tloustka")->text(), QStringLiteral("0.3"));
+        E("E_Tloustka")->setText("0.25");
+    }
+    // So does stepping through the list with the arrow keys.
+    Focus(box);
+    QTest::keyClick(line, Qt::Key_Down);
+    EXPECT_EQ(box->currentText(), QStringLiteral("PLA"));
+    EXPECT_EQ(E("E_Tloustka")->text(), QStringLiteral("0.25")) << "PLA holds what was saved";
+    EXPECT_EQ(info_.size(), 3u);
+}
+
 TEST_F(ParametryTest, MissingMaxXShowsDoubleZero)
 {
     WriteFile("[P]\nTlVrstvy=0.3\n");
@@ -585,10 +678,18 @@ TEST_F(ParametryTest, ProfileBoxKeepsItemsSortedAndTypedNamesShort)
     QTest::keyClicks(line, "abcdefghijkl");
     EXPECT_EQ(line->text(), QStringLiteral("abcdefghij"));
 
-    // A longer name from the settings file stays whole when chosen.
+    // A longer name from the settings file stays whole when chosen; typing
+    // adds nothing to it, and a paste takes what fits.
     par_->PridejProfil(QStringLiteral("velmidlouhyprofil"));
     par_->CB_Profily->setCurrentIndex(par_->CB_Profily->findText(QStringLiteral("velmidlouhyprofil")));
     EXPECT_EQ(par_->CB_Profily->currentText(), QStringLiteral("velmidlouhyprofil"));
+    line->end(false);
+    QTest::keyClicks(line, "x");
+    EXPECT_EQ(line->text(), QStringLiteral("velmidlouhyprofil"));
+    line->selectAll();
+    QApplication::clipboard()->setText(QStringLiteral("patnactznakunazev"));
+    QTest::keyClick(line, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(line->text(), QStringLiteral("patnactzna"));
 
     // Choosing from the list loads.
     WriteFile("[Alfa]\nMinCas=44\n");

@@ -1,3 +1,4 @@
+#include "scene/Camera.h"
 #include "scene/SceneObjects.h"
 #include "controls/RealEdit.h"
 #include "workbench/ui/FormState.h"
@@ -13,6 +14,7 @@
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolBar>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -127,12 +129,53 @@ TEST_F(RezyTest, ClosingWhileSlicingStopsItAndCloses)
     dialogs->OnProcessMessages = [&] {
         if (++passes == 3) form->close();
         // Nothing that changes the paths may run in between.
-        EXPECT_FALSE(form->P_Ikony->isEnabled());
+        EXPECT_FALSE(form->ToolBar1->isEnabled());
     };
     Slice();
     EXPECT_EQ(passes, 3);
     EXPECT_FALSE(form->isVisible());
     EXPECT_FALSE(form->Rezani());
+}
+
+TEST_F(RezyTest, WhileSlicingOnlyTheCommandsThatChangeTheJobWait)
+{
+    form->NactiSTL(kCube);
+    struct {
+        const char* name;
+        bool enabled;
+    } cases[] = {
+        {"TB_ZoomVse", true},   {"TB_PohlXY", true},   {"TB_PohlXZ", true},    {"TB_PohlYZ", true},
+        {"TB_PohlISO", true},   {"TB_Info", true},     {"TB_UlozProj", true},  {"TB_OtevriProj", false},
+        {"TB_OtevriSTL", false}, {"TB_SmazSTL", false}, {"TB_STLzobr", false},  {"TB_STLskryj", false},
+        {"TB_STLstav", false},  {"TB_STLnestav", false}, {"TB_STLrezy", false}, {"TB_NCkod", false},
+        {"TB_NC_Oktra", false}, {"TB_Sim", false},     {"E_PolX", false},      {"LB_Mesh", false},
+        {"CB_Profily", false},  {"E_Tloustka", false},
+    };
+    auto find = [&](const char* n) {
+        QWidget* w = form->findChild<QWidget*>(QString::fromLatin1(n));
+        EXPECT_NE(w, nullptr) << n;
+        return w;
+    };
+    int passes = 0;
+    scene::TVector3f before, during;
+    dialogs->OnProcessMessages = [&] {
+        if (++passes != 2) return;
+        for (const auto& c : cases) EXPECT_EQ(find(c.name)->isEnabled(), c.enabled) << c.name;
+        EXPECT_FALSE(form->acceptDrops());
+        // A view preset works in between.
+        before = form->Camera->Position();
+        form->TB_PohlXY->click();
+        during = form->Camera->Position();
+    };
+    form->TB_PohlISO->click();
+    Slice();
+    ASSERT_GE(passes, 2);
+    EXPECT_NE(during, before);
+    for (const auto& c : cases) {
+        if (std::string_view(c.name) == "TB_Sim") continue;  // needs a listing
+        EXPECT_TRUE(find(c.name)->isEnabled()) << c.name << " afterwards";
+    }
+    EXPECT_TRUE(form->acceptDrops());
 }
 
 }  // namespace

@@ -4,6 +4,10 @@
 #include "workbench/ui/Unit2.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTranslator>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -35,4 +39,24 @@ TEST(Startup, ClosingTheMainWindowFreesItAndItsDialogs)
     EXPECT_TRUE(about.isNull());
     // Closing wrote the program settings into the new settings file.
     EXPECT_TRUE(std::filesystem::exists(tmp.path().toStdString() + "/Morvelan/Param.cfg"));
+}
+
+// Qt's own buttons and dialogs speak Czech once the translation is installed.
+TEST(Startup, QtsOwnTextsAreCzech)
+{
+    QTranslator* t = ui::InstallQtTranslation();
+    ASSERT_NE(t, nullptr) << "Qt's Czech translation is missing";
+    struct {
+        QDialogButtonBox::StandardButton button;
+        const char* text;
+    } cases[] = {{QDialogButtonBox::Cancel, "Zrušit"}, {QDialogButtonBox::Open, "Otevřít"},
+                 {QDialogButtonBox::Save, "Uložit"}, {QDialogButtonBox::Yes, "&Ano"}};
+    for (const auto& c : cases) {
+        QDialogButtonBox box(c.button);
+        EXPECT_EQ(box.button(c.button)->text(), QString::fromUtf8(c.text));
+    }
+    QCoreApplication::removeTranslator(t);
+    delete t;
+    QDialogButtonBox box(QDialogButtonBox::Cancel);
+    EXPECT_EQ(box.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Cancel")) << "the test's own check";
 }

@@ -1,0 +1,242 @@
+// The simulation's control: stepping and running through the listing, the
+// highlighted line, the pacing, the resets other commands call, and the
+// interpreter's lines mirrored into the scene.
+#include "workbench/ui/Unit1.h"
+
+#include "platform/Dialogs.h"
+#include "scene/SceneObjects.h"
+#include "workbench/ui/Listing.h"
+#include "workbench/ui/Parametry.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLocale>
+#include <QSlider>
+#include <QToolButton>
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace ui {
+
+namespace {
+
+constexpr double kEps = 1e-7;
+// At full speed a step is shown once this many ms have passed, about the
+// display's rate: drawing once per line would cap the run at the frame rate.
+constexpr std::int64_t kSnimekMs = 16;
+constexpr scene::TColorVector kCerna{0, 0, 0, 1};
+constexpr scene::TColorVector kSeda{128 / 255.0f, 128 / 255.0f, 128 / 255.0f, 1};
+
+std::int64_t Rozdil(std::uint32_t a, std::uint32_t b)
+{
+    return std::llabs(static_cast<std::int64_t>(a) - static_cast<std::int64_t>(b));
+}
+
+}  // namespace
+
+void TForm1::SmazSimulaci()
+{
+    for (TLSim& l : L_Sim) {
+        l.L->ClearNodes();
+        delete l.L;
+    }
+    L_Sim.clear();
+    Sim.SmazCary();
+    sedych_ = 0;
+    ObnovPohled();
+}
+
+void TForm1::PripravSimulaci()
+{
+    SimStop = true;
+    PrgMonIndex = -1;
+    MIndex = -1;
+    M_Gkod->SetTopLine(0);
+    M_Gkod->RefreshLineColors();
+    Sim.NulujStroj();
+    const bool lines = M_Gkod->LineCount() > 0;
+    TB_Sim->setEnabled(lines);
+    TB_SimBlok->setEnabled(lines);
+    TB_SimStop->setEnabled(false);
+    TB_SimZpet->setEnabled(false);
+    SmazSimulaci();
+    ZobrazDrahy(true);
+}
+
+void TForm1::NulujSimulaci()
+{
+    SmazSimulaci();
+    PripravSimulaci();
+}
+
+void TForm1::Cekej(std::int64_t ms)
+{
+    const std::uint32_t t0 = TickCount();
+    while (Rozdil(TickCount(), t0) < ms) Dialogs().ProcessMessages();
+}
+
+void TForm1::ZpracujZpravy()
+{
+    const std::uint32_t t0 = TickCount();
+    Dialogs().ProcessMessages();
+    // The view repaints in here; the longest one tells how slow it is.
+    nejdelsiZpravy_ = std::max(nejdelsiZpravy_, Rozdil(TickCount(), t0));
+}
+
+bool TForm1::ZpracujRadek(int i)
+{
+    return Sim.ZpracujRadek(M_Gkod->LineUtf8(i));
+}
+
+bool TForm1::KrokSimulace()
+{
+    // Both options count as they stand at this step.
+    Sim.CelaVrstva = CB_CelaVrstva->isChecked();
+    Sim.NastavProfil(TiskPar().Ezap, TiskPar().Evyp);
+    ++PrgMonIndex;
+    MIndex = PrgMonIndex;
+    bool prazdny = ZpracujRadek(PrgMonIndex);
+    if (Sim.CelaVrstva) {
+        const double Z0 = Sim.SimStroje.Z;
+        while (PrgMonIndex < M_Gkod->LineCount() && std::fabs(Sim.SimStroje.Z - Z0) < kEps) {
+            ++PrgMonIndex;
+            prazdny = ZpracujRadek(PrgMonIndex);
+        }
+        MIndex = PrgMonIndex;
+    }
+    return prazdny;
+}
+
+void TForm1::ZrcadliSimulaci()
+{
+    // Nodes are only ever appended to the interpreter's last line, so the
+    // mirror goes on from its own last line.
+    const std::vector<core::TLSim>& cary = Sim.L_Sim;
+    for (std::size_t i = L_Sim.empty() ? 0 : L_Sim.size() - 1; i < cary.size(); ++i) {
+        const core::TLSim& c = cary[i];
+        if (i == L_Sim.size()) {
+            auto* L = new scene::TLines(ModelCube);
+            L->NodesAspect = scene::lnaInvisible;
+            L->LineColor = kCerna;
+            L->LinePattern = c.G == 1 ? 0xFFFF : 0x0F0F;
+            L->LineWidth = c.G == 1 ? 10 : 1;
+            L->Pickable = false;
+            L_Sim.push_back({L, c.G, c.Z});
+        }
+        scene::TLines* L = L_Sim[i].L;
+        for (std::size_t k = static_cast<std::size_t>(L->NodeCount()); k < c.Uzly.size(); ++k)
+            L->AddNode(c.Uzly[k].X, c.Uzly[k].Y, c.Uzly[k].Z);
+    }
+    for (; sedych_ < Sim.PrvniCerna && sedych_ < L_Sim.size(); ++sedych_) L_Sim[sedych_].L->LineColor = kSeda;
+
+    if (Sim.ZmenaSouradnic) {
+        Sim.ZmenaSouradnic = false;
+        const std::string sep = QLocale::system().decimalPoint().toStdString();
+        const core::TStrojData& m = Sim.SimStroje;
+        L_Xsim->setText(QString::fromStdString(core::TextSouradnice(m.X, sep)));
+        L_Ysim->setText(QString::fromStdString(core::TextSouradnice(m.Y, sep)));
+        L_Zsim->setText(QString::fromStdString(core::TextSouradnice(m.Z, sep)));
+    }
+}
+
+void TForm1::ZobrazKrok()
+{
+    ZrcadliSimulaci();
+    // Three lines stand above the highlighted one.
+    M_Gkod->SetTopLine(std::max(0, PrgMonIndex - 3));
+    M_Gkod->RefreshLineColors();
+    ObnovPohled();
+    zobrazeno_ = TickCount();
+    nejdelsiZpravy_ = 0;
+}
+
+bool TForm1::ZobrazitNyni()
+{
+    // At least a frame's time, and twice what a repaint took: a view slower
+    // than the display then costs at most half of the run's time.
+    const std::int64_t uplynulo = Rozdil(TickCount(), zobrazeno_);
+    return uplynulo >= std::max(kSnimekMs, 2 * nejdelsiZpravy_);
+}
+
+void TForm1::TB_SimClick()
+{
+    if (PrgMonIndex == -1) {
+        NulujSimulaci();
+        ZobrazDrahy(false);
+    }
+    SimStop = false;
+    TB_Sim->setEnabled(false);
+    TB_SimStop->setEnabled(true);
+    TB_SimZpet->setEnabled(true);
+    ++behy_;
+    zobrazeno_ = TickCount();
+    nejdelsiZpravy_ = 0;
+    while (PrgMonIndex < M_Gkod->LineCount() && !SimStop) {
+        const bool prazdny = KrokSimulace();
+        const int pozice = TB_Rychlost->value(), maximum = TB_Rychlost->maximum();
+        const bool pauza = !prazdny && pozice < maximum;
+        if (pauza || ZobrazitNyni()) ZobrazKrok();
+        // Whatever runs in here may reset, step, stop or close; the loop
+        // looks only at SimStop and the listing afterwards.
+        if (pauza)
+            Cekej(static_cast<std::int64_t>(maximum - pozice) * 15);
+        else
+            ZpracujZpravy();
+    }
+    --behy_;
+    if (PrgMonIndex >= M_Gkod->LineCount())
+        PripravSimulaci();
+    else if (PrgMonIndex >= 0)
+        ZobrazKrok();
+    if (behy_ == 0 && zavritPoSimulaci_) {
+        zavritPoSimulaci_ = false;
+        close();
+    }
+}
+
+void TForm1::TB_SimBlokClick()
+{
+    SimStop = true;
+    if (PrgMonIndex == -1) {
+        NulujSimulaci();
+        ZobrazDrahy(false);
+    }
+    if (PrgMonIndex >= M_Gkod->LineCount()) {
+        PripravSimulaci();
+        return;
+    }
+    const bool lines = M_Gkod->LineCount() > 0;
+    TB_Sim->setEnabled(lines);
+    TB_SimBlok->setEnabled(lines);
+    TB_SimStop->setEnabled(false);
+    TB_SimZpet->setEnabled(true);
+    KrokSimulace();
+    ZobrazKrok();
+}
+
+void TForm1::TB_SimStopClick()
+{
+    SimStop = true;
+    TB_SimStop->setEnabled(false);
+    const bool lines = M_Gkod->LineCount() > 0;
+    TB_Sim->setEnabled(lines);
+    TB_SimBlok->setEnabled(lines);
+}
+
+void TForm1::TB_SimZpetClick()
+{
+    PripravSimulaci();
+    NulujSimulaci();
+}
+
+void TForm1::M_GkodSpecialLineColors(int Line, bool& Special, QColor& FG, QColor& BG)
+{
+    if (Line == MIndex + 1) {
+        Special = true;
+        FG = QColor(255, 255, 255);
+        BG = QColor(0, 0, 255);
+    }
+}
+
+}  // namespace ui

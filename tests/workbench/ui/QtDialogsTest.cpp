@@ -1,0 +1,84 @@
+// The real Qt dialogs behind the program's dialog door.
+#include "workbench/ui/QtDialogs.h"
+
+#include "workbench/ui/Startup.h"
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QTranslator>
+#include <gtest/gtest.h>
+
+namespace {
+
+// The open dialog takes a typed name that does not exist, so that the
+// program can answer with its own "Soubor nenalezen!"; the dialog speaks Czech.
+TEST(QtDialogs, OpenDialogTakesATypedNameThatDoesNotExist)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    // The dialog keeps its own settings in the user's configuration folder.
+    qputenv("XDG_CONFIG_HOME", (dir.path() + "/config").toUtf8());
+    QTranslator* czech = ui::InstallQtTranslation();
+    ASSERT_NE(czech, nullptr);
+    QWidget parent;
+    ui::TQtDialogs dialogs(&parent);
+    platform::TFileDialog dlg;
+    dlg.Filter = "Soubory STL (*.stl)|*.stl|Všechny soubory (*.*)|*.*";
+    dlg.DefaultExt = "stl";
+    dlg.Title = "Otevření souboru sítě STL";
+    dlg.InitialDir = dir.path().toStdString() + "/";
+
+    // Driven from the event loop the dialog runs: type the name and press
+    // Enter once; close any refusal the dialog shows; give up on a second round.
+    QStringList refusals, buttons;
+    enum { Typing, Pressing, Pressed } state = Typing;
+    QTimer driver;
+    driver.setInterval(0);
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            refusals << box->text();
+            box->done(QMessageBox::Ok);
+            return;
+        }
+        auto* fd = qobject_cast<QFileDialog*>(modal);
+        if (!fd || !fd->isVisible()) return;
+        if (state == Pressing) return;
+        if (state == Pressed) {
+            fd->reject();  // still open after Enter: refused
+            return;
+        }
+        if (auto* bb = fd->findChild<QDialogButtonBox*>())
+            for (QAbstractButton* b : bb->buttons()) buttons << b->text();
+        auto* edit = fd->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(edit, nullptr);
+        edit->setText(QStringLiteral("chybi.stl"));
+        // Pressed after this slot returns, so that a refusal's own event loop
+        // still sees the driver.
+        state = Pressing;
+        QTimer::singleShot(0, edit, [edit, &state] {
+            QTest::keyClick(edit, Qt::Key_Return);
+            state = Pressed;
+        });
+    });
+    driver.start();
+    const bool chosen = dialogs.Execute(dlg);
+    driver.stop();
+    QCoreApplication::removeTranslator(czech);
+    delete czech;
+
+    EXPECT_TRUE(chosen);
+    EXPECT_EQ(dlg.FileName, dir.path().toStdString() + "/chybi.stl");
+    EXPECT_TRUE(refusals.isEmpty()) << refusals.join('\n').toStdString();
+    EXPECT_TRUE(buttons.contains(QStringLiteral("&Otevřít"))) << buttons.join(',').toStdString();
+    EXPECT_TRUE(buttons.contains(QStringLiteral("Zrušit"))) << buttons.join(',').toStdString();
+}
+
+}  // namespace

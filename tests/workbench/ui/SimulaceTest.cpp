@@ -1,0 +1,503 @@
+// The simulation's control on the real window: steps, runs, pacing through
+// a clock of the test's, the buttons, the highlight, and what other commands
+// do to a run under way.
+#include "controls/RealEdit.h"
+#include "scene/SceneObjects.h"
+#include "support/TestWindow.h"
+#include "workbench/core/Simulace.h"
+#include "workbench/ui/Listing.h"
+#include "workbench/ui/Modely.h"
+#include "workbench/ui/Parametry.h"
+#include "workbench/ui/Unit1.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLocale>
+#include <QPointer>
+#include <QSlider>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <set>
+
+namespace {
+
+const std::string kCube = std::string(MORVELAN_FIXTURES) + "/models/cube.stl";  // 0..10 mm
+
+// A layer at 0.2 with a lifted travel inside it, then a layer at 0.4.
+const char* const kVrstvy =
+    "; header\n"          // 0
+    "G0 X0 Y0 Z0.2\n"     // 1
+    "M40\n"               // 2
+    "G1 X10\n"            // 3
+    "G1 Y10\n"            // 4
+    "M41\n"               // 5
+    "G0 Z0.7\n"           // 6 lift
+    "G0 X20\n"            // 7
+    "G0 Z0.2\n"           // 8
+    "M40 (on)\n"          // 9
+    "G1 X30\n"            // 10
+    "M41\n"               // 11
+    "G0 Z0.4\n"           // 12 next layer
+    "G1 X0 Y0 E5";        // 13
+
+class SimulaceTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(win.tmp.isValid());
+        ASSERT_TRUE(win.Open());
+        dialogs = win.dialogs;
+        form = win.form.get();
+        form->TiskPar().Ezap = "M40";
+        form->TiskPar().Evyp = "M41";
+        form->TickCount = [this] { return now; };
+        dialogs->OnProcessMessages = [this] {
+            now += krokHodin;
+            auto it = akce.find(dialogs->ProcessCalls);
+            if (it != akce.end()) it->second();
+        };
+        Znovu();
+    }
+    // Counting the message processing from zero again, with nothing scripted.
+    void Znovu()
+    {
+        dialogs->Clear();
+        dialogs->ProcessCalls = 0;
+        akce.clear();
+    }
+
+    // A listing as the G-code commands leave it: text, then the reset.
+    void Listing(const QString& text)
+    {
+        form->M_Gkod->SetText(text);
+        form->NulujSimulaci();
+    }
+    // Enabled state of TB_Sim, TB_SimBlok, TB_SimStop, TB_SimZpet.
+    std::string Tlacitka() const
+    {
+        std::string s;
+        for (QToolButton* b : {form->TB_Sim, form->TB_SimBlok, form->TB_SimStop, form->TB_SimZpet})
+            s += b->isEnabled() ? '1' : '0';
+        return s;
+    }
+    bool Zvyraznen(int line) const
+    {
+        bool special = false;
+        QColor fg, bg;
+        form->M_GkodSpecialLineColors(line, special, fg, bg);
+        return special && fg == QColor(255, 255, 255) && bg == QColor(0, 0, 255);
+    }
+    void Rez()
+    {
+        form->Par->Edit("E_Tloustka")->setText(QStringLiteral("2.5"));
+        form->Par->Edit("E_TolSTL")->setText(QStringLiteral("0.04"));
+        form->NactiSTL(kCube);
+        form->TB_STLrezy->click();
+        ASSERT_FALSE(form->Lines.empty()) << (dialogs->Texts().empty() ? "" : dialogs->Texts()[0]);
+        Znovu();
+    }
+    bool DrahyViditelne(bool v) const
+    {
+        for (const ui::TLines& l : form->Lines)
+            if (l.L->Visible != v) return false;
+        return true;
+    }
+    void ExpectReset(const char* tlacitka)
+    {
+        EXPECT_EQ(form->PrgMonIndexValue(), -1);
+        EXPECT_EQ(form->MIndexValue(), -1);
+        EXPECT_TRUE(form->SimStopValue());
+        EXPECT_TRUE(form->L_Sim.empty());
+        EXPECT_TRUE(form->Sim.L_Sim.empty());
+        EXPECT_EQ(form->M_Gkod->TopLine(), 0);
+        EXPECT_TRUE(DrahyViditelne(true));
+        EXPECT_EQ(Tlacitka(), tlacitka);
+    }
+    void Rychlost(int v) { form->TB_Rychlost->setValue(v); }
+    static QString Radky(int n)
+    {
+        QString t;
+        for (int i = 0; i < n; ++i) t += QStringLiteral("G1 X%1 Y%2\n").arg(i).arg(i % 7);
+        t.chop(1);
+        return t;
+    }
+
+    TTestWindow win;
+    platform::TRecordingDialogs* dialogs = nullptr;
+    ui::TForm1* form = nullptr;
+    std::uint32_t now = 1000;
+    std::uint32_t krokHodin = 1;  // ms per message processing
+    std::map<int, std::function<void()>> akce;  // what the "user" does at the n-th processing
+};
+
+TEST_F(SimulaceTest, StepsDrawTheListingAndMirrorTheInterpreter)
+{
+    Rez();
+    Listing(QString::fromLatin1(kVrstvy));
+    EXPECT_EQ(Tlacitka(), "1100");
+    EXPECT_TRUE(DrahyViditelne(true));
+
+    const int n = form->M_Gkod->LineCount();
+    for (int i = 0; i < n; ++i) {
+        form->TB_SimBlok->click();
+        ASSERT_EQ(form->PrgMonIndexValue(), i);
+        EXPECT_EQ(form->MIndexValue(), i);
+        EXPECT_TRUE(Zvyraznen(i + 1));
+        EXPECT_FALSE(Zvyraznen(i));
+        EXPECT_EQ(Tlacitka(), "1101");
+        EXPECT_TRUE(DrahyViditelne(false)) << "head paths hide while a simulation is under way";
+    }
+    EXPECT_TRUE(dialogs->ProcessCalls == 0) << "a step does not pause";
+
+    // The scene holds what the interpreter made of the same text in one run.
+    const core::TSimulace ref = core::SimulujText(kVrstvy, "M40", "M41");
+    ASSERT_EQ(form->L_Sim.size(), ref.L_Sim.size());
+    for (size_t i = 0; i < ref.L_Sim.size(); ++i) {
+        const ui::TLSim& l = form->L_Sim[i];
+        const core::TLSim& r = ref.L_Sim[i];
+        EXPECT_EQ(l.L->Parent(), form->ModelCube);
+        EXPECT_EQ(l.G, r.G);
+        EXPECT_EQ(l.Z, r.Z);
+        EXPECT_EQ(l.L->NodesAspect, scene::lnaInvisible);
+        EXPECT_EQ(l.L->LinePattern, r.G ? 0xFFFF : 0x0F0F);
+        EXPECT_EQ(l.L->LineWidth, r.G ? 10.0f : 1.0f);
+        const float c = r.Seda ? 128 / 255.0f : 0.0f;
+        EXPECT_EQ(l.L->LineColor, (scene::TColorVector{c, c, c, 1})) << i;
+        ASSERT_EQ(l.L->NodeCount(), static_cast<int>(r.Uzly.size()));
+        for (int k = 0; k < l.L->NodeCount(); ++k)
+            EXPECT_EQ(l.L->Node(k), (scene::TVector3f{r.Uzly[k].X, r.Uzly[k].Y, r.Uzly[k].Z}));
+    }
+    // The readouts in the user's locale.
+    const QString sep = QLocale::system().decimalPoint();
+    EXPECT_EQ(form->L_Xsim->text(), QStringLiteral("0") + sep + QStringLiteral("000"));
+    EXPECT_EQ(form->L_Zsim->text(), QStringLiteral("0") + sep + QStringLiteral("400"));
+
+    // Past the end: an empty step without highlight, then the reset.
+    form->TB_SimBlok->click();
+    EXPECT_EQ(form->PrgMonIndexValue(), n);
+    EXPECT_FALSE(Zvyraznen(n));
+    EXPECT_EQ(Tlacitka(), "1101");
+    form->TB_SimBlok->click();
+    ExpectReset("1100");
+}
+
+TEST_F(SimulaceTest, HighlightedLineHasThreeLinesAboveIt)
+{
+    Listing(Radky(200));
+    for (int i = 0; i < 40; ++i) {
+        form->TB_SimBlok->click();
+        EXPECT_EQ(form->M_Gkod->TopLine(), std::max(0, i - 3)) << i;
+    }
+    form->TB_SimZpet->click();
+    ExpectReset("1100");
+    EXPECT_FALSE(Zvyraznen(40));
+    EXPECT_EQ(form->L_Xsim->text(), QStringLiteral("39") + QLocale::system().decimalPoint() + QStringLiteral("000"))
+        << "the machine's coordinates stay";
+    EXPECT_EQ(form->Sim.SimStroje.X, 39);
+}
+
+TEST_F(SimulaceTest, WholeLayerStepsEndAtTheFirstLineThatLeavesTheZ)
+{
+    Listing(QString::fromLatin1(kVrstvy));
+    form->CB_CelaVrstva->setChecked(true);
+    // From -1 the step begins with line 0; each ends on the line that changes Z.
+    for (int konec : {1, 6, 8, 12, 14}) {
+        form->TB_SimBlok->click();
+        EXPECT_EQ(form->PrgMonIndexValue(), konec);
+        EXPECT_EQ(form->MIndexValue(), konec);
+    }
+    // At the last new level the line before it stayed black, older ones grey.
+    ASSERT_EQ(form->L_Sim.size(), 9u);
+    EXPECT_EQ(form->L_Sim[6].L->LineColor, (scene::TColorVector{0, 0, 0, 1}));
+    EXPECT_EQ(form->L_Sim[5].L->LineColor.X, 128 / 255.0f);
+    form->TB_SimBlok->click();
+    ExpectReset("1100");
+
+    // The box counts as it stands at each step.
+    form->TB_SimBlok->click();
+    EXPECT_EQ(form->PrgMonIndexValue(), 1);
+    form->CB_CelaVrstva->setChecked(false);
+    form->TB_SimBlok->click();
+    EXPECT_EQ(form->PrgMonIndexValue(), 2);
+}
+
+TEST_F(SimulaceTest, RunToTheEndResets)
+{
+    Rez();
+    Listing(Radky(50));
+    Rychlost(20);
+    bool prubeh = false;
+    akce[10] = [&] {
+        prubeh = Tlacitka() == "0111" && !form->SimStopValue() && DrahyViditelne(false) &&
+                 form->PrgMonIndexValue() == 9;
+    };
+    form->TB_Sim->click();
+    EXPECT_TRUE(prubeh);
+    // At full speed messages once per step, the empty step past the end included.
+    EXPECT_EQ(dialogs->ProcessCalls, 51);
+    ExpectReset("1100");
+}
+
+TEST_F(SimulaceTest, PacingBySpeed)
+{
+    // Ten moves and five lines that are empty without their comments; the
+    // step past the end is empty too.
+    QString t = Radky(10);
+    for (int i = 0; i < 5; ++i) t += QStringLiteral("\n(komentar %1)").arg(i);
+    const struct {
+        int speed;
+        int calls;
+    } cases[] = {{0, 10 * 300 + 6}, {10, 10 * 150 + 6}, {19, 10 * 15 + 6}, {20, 10 + 6}};
+    for (const auto& c : cases) {
+        Listing(t);
+        Rychlost(c.speed);
+        Znovu();
+        form->TB_Sim->click();
+        EXPECT_EQ(dialogs->ProcessCalls, c.calls) << c.speed;
+        ExpectReset("1100");
+    }
+}
+
+TEST_F(SimulaceTest, ListingOfCommentsOnlyRunsWithoutPauses)
+{
+    Listing(QStringLiteral("; G-kod\n(Vytvoreno programem)\n' x\n\n/ G1 X5"));
+    Rychlost(0);
+    form->TB_Sim->click();
+    EXPECT_EQ(dialogs->ProcessCalls, 6);
+    EXPECT_TRUE(form->Sim.L_Sim.empty());
+    ExpectReset("1100");
+}
+
+TEST_F(SimulaceTest, WaitProcessesMessagesUntilTheTimeIsUp)
+{
+    const struct {
+        std::uint32_t start;
+        std::int64_t ms;
+        int calls;
+    } cases[] = {{1000, 300, 300}, {1000, 0, 0}, {1000, -5, 0}, {0xFFFFFF00u, 300, 256} /* wrap ends it */};
+    for (const auto& c : cases) {
+        now = c.start;
+        Znovu();
+        form->Cekej(c.ms);
+        EXPECT_EQ(dialogs->ProcessCalls, c.calls) << c.start << " " << c.ms;
+    }
+}
+
+TEST_F(SimulaceTest, StopThenRunContinuesWithTheNextLine)
+{
+    Rez();
+    Listing(Radky(30));
+    Rychlost(20);
+    akce[5] = [&] { form->TB_SimStop->click(); };
+    form->TB_Sim->click();
+    // The stop counts after the step under way.
+    EXPECT_EQ(form->PrgMonIndexValue(), 4);
+    EXPECT_TRUE(form->SimStopValue());
+    EXPECT_EQ(Tlacitka(), "1101");
+    EXPECT_TRUE(DrahyViditelne(false));
+    ASSERT_EQ(form->L_Sim.size(), 1u);
+    EXPECT_EQ(form->L_Sim[0].L->NodeCount(), 5) << "the display catches up when the run stops";
+    EXPECT_EQ(form->MIndexValue(), 4);
+
+    int dalsi = -1, uzlu = 0;
+    akce[6] = [&] {
+        dalsi = form->PrgMonIndexValue();
+        uzlu = static_cast<int>(form->Sim.L_Sim[0].Uzly.size());
+    };
+    form->TB_Sim->click();
+    EXPECT_EQ(dalsi, 5);
+    EXPECT_EQ(uzlu, 6) << "the drawing stays";
+    ExpectReset("1100");
+}
+
+TEST_F(SimulaceTest, StepOrBackDuringARun)
+{
+    Rez();
+    Listing(Radky(30));
+    Rychlost(20);
+    akce[3] = [&] { form->TB_SimBlok->click(); };
+    form->TB_Sim->click();
+    EXPECT_EQ(form->PrgMonIndexValue(), 3) << "the step's own line, then the run ends";
+    EXPECT_EQ(Tlacitka(), "1101");
+    EXPECT_TRUE(form->SimStopValue());
+
+    Znovu();
+    akce[2] = [&] { form->TB_SimZpet->click(); };
+    form->TB_Sim->click();
+    ExpectReset("1100");
+}
+
+TEST_F(SimulaceTest, RunStartedInsideAStoppedRunsPause)
+{
+    Listing(Radky(20));
+    Rychlost(10);  // 150 ms pauses
+    // Stop in the first pause, and run again before that pause is over.
+    akce[10] = [&] {
+        form->TB_SimStop->click();
+        EXPECT_EQ(Tlacitka(), "1101");
+        form->TB_Sim->click();
+    };
+    form->TB_Sim->click();
+    ExpectReset("1100");
+    // The stopped run's first 10 ms, then the second run's 19 pauses and its
+    // empty step past the end; the first pause is over by then and its loop
+    // ends without a further step.
+    EXPECT_EQ(dialogs->ProcessCalls, 10 + 19 * 150 + 1);
+}
+
+TEST_F(SimulaceTest, FullSpeedShowsTheStepsAtDisplayRate)
+{
+    Listing(Radky(500));
+    Rychlost(20);
+    krokHodin = 0;  // a clock that stands still: no step is shown
+    int zrcadleno = -1, horni = -1;
+    akce[300] = [&] {
+        zrcadleno = static_cast<int>(form->L_Sim.size());
+        horni = form->M_Gkod->TopLine();
+        form->TB_SimStop->click();
+    };
+    form->TB_Sim->click();
+    EXPECT_EQ(zrcadleno, 0);
+    EXPECT_EQ(horni, 0);
+    // Stopped: everything shown at once.
+    EXPECT_EQ(form->L_Sim.at(0).L->NodeCount(), 300);
+    EXPECT_EQ(form->M_Gkod->TopLine(), 299 - 3);
+
+    // One ms per step: shown every 16 ms; a repaint of 40 ms stretches that
+    // to twice its time, so the view takes at most half of the run.
+    for (std::uint32_t prekresleni : {0u, 40u}) {
+        form->TB_SimZpet->click();
+        Znovu();
+        krokHodin = 1;
+        std::vector<int> zobrazeno;
+        int posledni = 0;
+        dialogs->OnProcessMessages = [&] {
+            now += krokHodin;
+            const int uzlu = form->L_Sim.empty() ? 0 : form->L_Sim[0].L->NodeCount();
+            if (uzlu != posledni) {
+                zobrazeno.push_back(uzlu);
+                posledni = uzlu;
+                now += prekresleni;
+            }
+            if (dialogs->ProcessCalls == 400) form->TB_SimStop->click();
+        };
+        form->TB_Sim->click();
+        // 16 steps of 1 ms; or 41 ms for the step with the repaint, then
+        // steps up to 82 ms.
+        ASSERT_GE(zobrazeno.size(), 3u);
+        EXPECT_EQ(zobrazeno[2] - zobrazeno[1], prekresleni == 0 ? 16 : 42) << prekresleni;
+    }
+}
+
+TEST_F(SimulaceTest, EditedAndEmptiedListing)
+{
+    Listing(Radky(3));
+    form->TB_SimBlok->click();
+    form->TB_SimBlok->click();
+    // Lines added between steps count at the next test.
+    form->M_Gkod->SetText(Radky(6));
+    Rychlost(20);
+    form->TB_Sim->click();
+    EXPECT_EQ(form->Sim.SimStroje.X, 5);
+    ExpectReset("1100");
+
+    // Emptied by hand while the buttons are still enabled: from the reset
+    // one empty line and the reset, which disables the buttons.
+    form->M_Gkod->SetText(QString());
+    EXPECT_EQ(Tlacitka(), "1100");
+    Znovu();
+    form->TB_Sim->click();
+    EXPECT_EQ(dialogs->ProcessCalls, 1);
+    ExpectReset("0000");
+
+    // While paused: the run resets at once, the step too.
+    for (QToolButton* b : {form->TB_Sim, form->TB_SimBlok}) {
+        Listing(Radky(3));
+        form->TB_SimBlok->click();
+        form->M_Gkod->SetText(QString());
+        Znovu();
+        b->click();
+        EXPECT_EQ(dialogs->ProcessCalls, 0);
+        ExpectReset("0000");
+    }
+}
+
+TEST_F(SimulaceTest, OtherCommandsDuringARun)
+{
+    Rez();
+    const struct {
+        const char* name;
+        std::function<void(ui::TForm1*)> command;
+        bool resets;
+    } cases[] = {
+        {"TB_NCkod", [](ui::TForm1* f) { f->TB_NCkod->click(); }, true},
+        {"TB_NC_Oktra", [](ui::TForm1* f) { f->TB_NC_Oktra->click(); }, true},
+        {"NactiSTL", [](ui::TForm1* f) { f->NactiSTL(kCube); }, true},
+        // Slicing stops the run as Stop does and leaves the simulation as it was.
+        {"TB_STLrezy", [](ui::TForm1* f) { f->TB_STLrezy->click(); }, false},
+    };
+    for (const auto& c : cases) {
+        Listing(Radky(40));
+        Rychlost(20);
+        Znovu();
+        akce[10] = [&] { c.command(form); };
+        form->TB_Sim->click();
+        EXPECT_TRUE(dialogs->Messages.empty()) << c.name;
+        // The run ends after its tenth line.
+        EXPECT_EQ(form->Sim.SimStroje.X, 9) << c.name;
+        EXPECT_FALSE(form->Lines.empty());
+        if (c.resets) {
+            ExpectReset("1100");
+        } else {
+            EXPECT_EQ(form->PrgMonIndexValue(), 9);
+            EXPECT_TRUE(form->SimStopValue());
+            EXPECT_EQ(Tlacitka(), "1101");
+            ASSERT_EQ(form->L_Sim.size(), 1u);
+            EXPECT_EQ(form->L_Sim[0].L->NodeCount(), 10);
+            form->TB_SimZpet->click();
+            ExpectReset("1100");
+        }
+        // Nothing of the run is left in the scene: every line object there
+        // is a head path or a model's outline box.
+        std::set<const scene::TBaseSceneObject*> drahy;
+        for (const ui::TLines& l : form->Lines) drahy.insert(l.L);
+        for (const auto& m : form->Modely->MeshList) drahy.insert(m->MeshObal);
+        int cizi = 0;
+        form->ModelCube->ForEachChild([&](scene::TBaseSceneObject* o) {
+            if (dynamic_cast<scene::TLines*>(o) && !drahy.count(o)) ++cizi;
+        });
+        EXPECT_EQ(cizi, 0) << c.name;
+    }
+}
+
+TEST_F(SimulaceTest, ClosingTheWindowDuringARunClosesItAfterTheLoop)
+{
+    // As the program makes it: the window frees itself once closed.
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<ui::TForm1> okno(win.form.release());
+    Listing(Radky(40));
+    Rychlost(20);
+    bool zije = false, viditelne = false;
+    akce[5] = [&] {
+        okno->close();
+        // A deferred deletion that slipped through would happen here.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        zije = !okno.isNull();
+        viditelne = zije && okno->isVisible();
+    };
+    QToolButton* sim = okno->TB_Sim;
+    sim->click();
+    EXPECT_TRUE(zije) << "the window lives until the loop has returned";
+    EXPECT_TRUE(viditelne);
+    EXPECT_EQ(dialogs->ProcessCalls, 5) << "the loop ended after the step under way";
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(okno.isNull()) << "then it closed and was freed";
+    EXPECT_TRUE(std::filesystem::exists(win.SettingsFile())) << "closing wrote the settings";
+    form = nullptr;
+}
+
+}  // namespace
