@@ -12,6 +12,7 @@ int Stl(const uint8_t* data, size_t size);
 int Ini(const uint8_t* data, size_t size);
 int Cisla(const uint8_t* data, size_t size);
 int Davka(const uint8_t* data, size_t size);
+int Simulace(const uint8_t* data, size_t size);
 
 // A private folder for the files a target writes, made once per process.
 const std::string& WorkDir();
