@@ -8,8 +8,11 @@
 // by a line feed; with --simulate the simulation's lines go there instead
 // (per line "L G Z N C" and its N nodes "x y z", then "S X Y Z E"). What the
 // window would show in a message box goes to the standard error. Exit status
-// 0 on success, 1 when a step refused or failed, 2 on bad arguments.
+// 0 on success, 1 when a step refused or failed (a section the profile file
+// lacks included), 2 on bad arguments. --help prints the usage.
 #include "math/Math.h"
+#include "platform/IniFile.h"
+#include "platform/Paths.h"
 #include "stl/FileSTL.h"
 #include "workbench/core/Davka.h"
 #include "workbench/core/Simulace.h"
@@ -23,11 +26,13 @@
 
 namespace {
 
+constexpr const char* kUsage =
+    "usage: morvelan-pipeline --profile FILE.ini --section NAME [--dialect printer|oktra] [--simulate] "
+    "[-o OUT] (MODEL.stl... | --listing FILE)\n";
+
 int Usage(const char* why)
 {
-    std::cerr << "morvelan-pipeline: " << why << "\n"
-              << "usage: morvelan-pipeline --profile FILE.ini --section NAME [--dialect printer|oktra] [--simulate] "
-                 "[-o OUT] (MODEL.stl... | --listing FILE)\n";
+    std::cerr << "morvelan-pipeline: " << why << "\n" << kUsage;
     return 2;
 }
 
@@ -45,6 +50,10 @@ int main(int argc, char** argv)
             into = argv[++i];
             return true;
         };
+        if (a == "--help" || a == "-h") {
+            std::cout << kUsage;
+            return 0;
+        }
         if (a == "--profile") {
             if (!value(d.Nastaveni)) return Usage("--profile needs a file");
             haveProfile = true;
@@ -72,6 +81,12 @@ int main(int argc, char** argv)
     if (!haveProfile || !haveSection) return Usage("--profile and --section are required");
     if (listing.empty() && d.Modely.empty()) return Usage("no model given");
     if (!listing.empty() && !d.Modely.empty()) return Usage("--listing takes the place of the models");
+    // The profile box offers only the sections the file has; silently using
+    // the design values for a mistyped name would hide the mistake.
+    if (platform::FileExists(d.Nastaveni) && !platform::TIniFile(d.Nastaveni).SectionExists(d.Profil)) {
+        std::cerr << "morvelan-pipeline: section '" << d.Profil << "' not found in " << d.Nastaveni << "\n";
+        return 1;
+    }
 
     // The unit initialisation of the program.
     stl::RegisterSTLFormat();

@@ -368,8 +368,20 @@ int TextToIntDef(std::string_view s, int def)
 
 long long RoundHalfEven(double v)
 {
-    double r = std::nearbyint(v);  // default rounding mode: to nearest, ties to even
+    const double r = std::nearbyint(v);  // default rounding mode: to nearest, ties to even
+    // 2^63 is the first value past the range; -2^63 itself fits.
+    constexpr double Mez = 9223372036854775808.0;
+    if (r >= Mez) return std::numeric_limits<long long>::max();
+    if (r < -Mez) return std::numeric_limits<long long>::min();
+    if (std::isnan(r)) return 0;
     return static_cast<long long>(r);
+}
+
+bool FitsInt64(double v)
+{
+    constexpr double Mez = 9223372036854775808.0;
+    const double r = std::nearbyint(v);
+    return r >= -Mez && r < Mez;
 }
 
 }  // namespace platform

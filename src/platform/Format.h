@@ -71,7 +71,11 @@ double TextToRealDef(std::string_view s, double def);
 bool TryTextToInt(std::string_view s, int& out);
 int TextToIntDef(std::string_view s, int def);
 
-// Nearest integer, exact halves to the even neighbour.
+// Nearest integer, exact halves to the even neighbour. Defined for every
+// input: beyond the range it saturates, NaN gives 0; callers that must write
+// the true figure check FitsInt64 first.
 long long RoundHalfEven(double v);
+// Whether RoundHalfEven(v) is the true nearest integer.
+bool FitsInt64(double v);
 
 }  // namespace platform

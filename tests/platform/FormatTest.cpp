@@ -181,6 +181,33 @@ TEST(RoundHalfEven, ExactHalvesGoToEven)
     for (auto [v, r] : cases) EXPECT_EQ(RoundHalfEven(v), r) << v;
 }
 
+TEST(RoundHalfEven, DefinedAtAndBeyondTheLimits)
+{
+    constexpr long long mx = std::numeric_limits<long long>::max(), mn = std::numeric_limits<long long>::min();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Pripad {
+        double v;
+        long long r;
+        bool vejde;
+    };
+    const Pripad cases[] = {
+        {9223372036854774784.0, 9223372036854774784LL, true},  // the largest double below 2^63
+        {9223372036854775808.0, mx, false},                    // 2^63
+        {-9223372036854775808.0, mn, true},                    // -2^63 fits
+        {-9223372036854777856.0, mn, false},                   // the next double below
+        {2.8e20, mx, false},
+        {-2.8e20, mn, false},
+        {1e308, mx, false},
+        {inf, mx, false},
+        {-inf, mn, false},
+        {std::nan(""), 0, false},
+    };
+    for (const Pripad& c : cases) {
+        EXPECT_EQ(RoundHalfEven(c.v), c.r) << c.v;
+        EXPECT_EQ(FitsInt64(c.v), c.vejde) << c.v;
+    }
+}
+
 // The same texts must come out whatever the user's locale says about decimals.
 TEST(Format, IndependentOfTheLocale)
 {

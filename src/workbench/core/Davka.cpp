@@ -120,9 +120,11 @@ TDavkaVysledek ZpracujDavku(const TDavka& D)
     const TRezPar par = ParametryRezu(P);
     for (const std::string& text : {KontrolaTlVrstvy(par), KontrolaTolSTL(par)})
         if (!text.empty()) return refuse(text);
+    const std::vector<TRezTeleso> telesa = TelesaProRez(modely);
+    if (std::string text = KontrolaPoctuVrstev(telesa, par); !text.empty()) return refuse(std::move(text));
     std::vector<TDraha> Lines;
     TTicheUdalosti udalosti(r.Zpravy);
-    if (!VypoctiDrahy(TelesaProRez(modely), par, udalosti, Lines)) chyba = true;
+    if (!VypoctiDrahy(telesa, par, udalosti, Lines)) chyba = true;
 
     // G-code.
     if (!MaDrahy(Lines)) return refuse("Nejsou žádné dráhy hlavy.");

@@ -26,6 +26,67 @@ std::string TextPruchodu(double Z) { return platform::Format("  Generuji řez Z:
 
 namespace {
 
+// The union box of the models to be built, single precision, and the top
+// level T = max(0, its highest Z).
+struct TSjednoceni {
+    TBod3f Min, Max;
+    double T = 0;
+};
+
+TSjednoceni Sjednoceni(const std::vector<TRezTeleso>& modely)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    TSjednoceni s{{inf, inf, inf}, {-inf, -inf, -inf}, 0};
+    for (const TRezTeleso& m : modely) {
+        if (!m.Stavet) continue;
+        if (m.Min.X < s.Min.X) s.Min.X = m.Min.X;
+        if (m.Min.Y < s.Min.Y) s.Min.Y = m.Min.Y;
+        if (m.Min.Z < s.Min.Z) s.Min.Z = m.Min.Z;
+        if (m.Max.X > s.Max.X) s.Max.X = m.Max.X;
+        if (m.Max.Y > s.Max.Y) s.Max.Y = m.Max.Y;
+        if (m.Max.Z > s.Max.Z) s.Max.Z = m.Max.Z;
+        if (s.Max.Z > s.T) s.T = s.Max.Z;
+    }
+    return s;
+}
+
+// The level of layer j, as the command computes it.
+double Uroven(std::int64_t j, double t, double Zmin) { return static_cast<double>(j) * t + Zmin; }
+
+void OverVstup(const std::vector<TRezTeleso>& modely, const TRezPar& par)
+{
+    for (const std::string& text : {KontrolaTlVrstvy(par), KontrolaTolSTL(par)})
+        if (!text.empty()) throw std::invalid_argument(text);
+    if (const std::string text = KontrolaPoctuVrstev(modely, par); !text.empty()) throw std::invalid_argument(text);
+}
+
+}  // namespace
+
+std::string KontrolaPoctuVrstev(const std::vector<TRezTeleso>& modely, const TRezPar& par)
+{
+    const TSjednoceni s = Sjednoceni(modely);
+    const double t = par.TlVrstvy, Zmin = s.Min.Z, konec = s.T + t;
+    // No model, or a layer as high as everything: no pass or a single one.
+    if (!(Uroven(2, t, Zmin) < konec)) return {};
+    constexpr std::int64_t MaxVrstev = std::numeric_limits<std::int32_t>::max();
+    const double odhad = (konec - Zmin) / t;
+    if (!(odhad < static_cast<double>(MaxVrstev) + 4)) return ZpravaPocetVrstev;
+    // The exact count: the layers whose level lies below the end.
+    std::int64_t n = std::max<std::int64_t>(1, static_cast<std::int64_t>(odhad));
+    while (n > 1 && !(Uroven(n, t, Zmin) < konec)) --n;
+    while (Uroven(n + 1, t, Zmin) < konec) ++n;
+    if (n > MaxVrstev) return ZpravaPocetVrstev;
+    // Each step adds t up to the rounding of values no larger than twice
+    // the largest level; well above that, every level rises.
+    const double L = std::max(std::fabs(Zmin), std::fabs(konec));
+    if (t * 1125899906842624.0 > L) return {};  // 2^50
+    for (std::int64_t j = 1; j < n; ++j)
+        if (!(Uroven(j + 1, t, Zmin) > Uroven(j, t, Zmin))) return ZpravaVyskaVrstev;
+    return {};
+}
+
+namespace {
+
 class TPrimyRezac : public TRezac {
 public:
     TPrimyRezac(const std::vector<TRezTeleso>& modely, const TRezPar& par) : modely_(modely), par_(par) {}
@@ -189,8 +250,7 @@ private:
 bool VypoctiDrahy(const std::vector<TRezTeleso>& modely, const TRezPar& par, TRezyUdalosti& udalosti,
                   std::vector<TDraha>& Lines, TZpusobRezu zpusob)
 {
-    if (!KontrolaTlVrstvy(par).empty()) throw std::invalid_argument(ZpravaTlVrstvy);
-    if (!KontrolaTolSTL(par).empty()) throw std::invalid_argument(ZpravaTolSTL);
+    OverVstup(modely, par);
     return VypoctiDrahy(modely, par, udalosti, Lines, *VytvorRezac(modely, par, zpusob));
 }
 
@@ -204,30 +264,19 @@ std::unique_ptr<TRezac> VytvorRezac(const std::vector<TRezTeleso>& modely, const
 bool VypoctiDrahy(const std::vector<TRezTeleso>& modely, const TRezPar& par, TRezyUdalosti& udalosti,
                   std::vector<TDraha>& Lines, TRezac& rezac)
 {
-    if (!KontrolaTlVrstvy(par).empty()) throw std::invalid_argument(ZpravaTlVrstvy);
-    if (!KontrolaTolSTL(par).empty()) throw std::invalid_argument(ZpravaTolSTL);
+    OverVstup(modely, par);
 
     std::vector<TDraha>().swap(Lines);
 
-    const float inf = std::numeric_limits<float>::infinity();
-    TBod3f mn{inf, inf, inf}, mx{-inf, -inf, -inf};
-    double T = 0;
-    for (const TRezTeleso& m : modely) {
-        if (!m.Stavet) continue;
-        if (m.Min.X < mn.X) mn.X = m.Min.X;
-        if (m.Min.Y < mn.Y) mn.Y = m.Min.Y;
-        if (m.Min.Z < mn.Z) mn.Z = m.Min.Z;
-        if (m.Max.X > mx.X) mx.X = m.Max.X;
-        if (m.Max.Y > mx.Y) mx.Y = m.Max.Y;
-        if (m.Max.Z > mx.Z) mx.Z = m.Max.Z;
-        if (mx.Z > T) T = mx.Z;
-    }
+    const TSjednoceni box = Sjednoceni(modely);
+    const double T = box.T;
     const double t = par.TlVrstvy;
-    const double Zmin = mn.Z;
-    const TBodXY roh{static_cast<double>(mn.X) - 1, static_cast<double>(mn.Y) - 1};
+    const double Zmin = box.Min.Z;
+    const TBodXY roh{static_cast<double>(box.Min.X) - 1, static_cast<double>(box.Min.Y) - 1};
 
-    int j = 1;
-    double Z = 1 * t + Zmin;
+    // At most 2^31 - 1 layers (checked above), so the count never wraps.
+    std::int64_t j = 1;
+    double Z = Uroven(1, t, Zmin);
     TBodXY S = roh;
     bool prvni = true;
     bool stop = false;
@@ -235,9 +284,9 @@ bool VypoctiDrahy(const std::vector<TRezTeleso>& modely, const TRezPar& par, TRe
     TStavbaDrah stavba(par, Lines);
     TDataRezu R;
 
-    auto rezej = [&](int vrstva, bool start) {
+    auto rezej = [&](std::int64_t vrstva, bool start) {
         try {
-            rezac.Rez(vrstva, start);
+            rezac.Rez(static_cast<int>(vrstva), start);
             return true;
         } catch (const std::exception& e) {
             udalosti.OnChyba(e.what());
@@ -267,7 +316,7 @@ bool VypoctiDrahy(const std::vector<TRezTeleso>& modely, const TRezPar& par, TRe
             }
         }
         if (maBod()) {
-            stavba.PridejVrstvu(R, j, j * t + Zmin);
+            stavba.PridejVrstvu(R, static_cast<int>(j), Uroven(j, t, Zmin));
             S = R.back().Body.back();
         }
         if (prvni) {
@@ -275,7 +324,7 @@ bool VypoctiDrahy(const std::vector<TRezTeleso>& modely, const TRezPar& par, TRe
             S = roh;
         } else {
             ++j;
-            Z = j * t + Zmin;
+            Z = Uroven(j, t, Zmin);
         }
     }
     UvolniRez(R);

@@ -34,11 +34,20 @@ struct TDraha {
 
 inline constexpr const char* ZpravaTlVrstvy = "Tloušťka vrstvy musí být větší než nula.";
 inline constexpr const char* ZpravaTolSTL = "Tolerance STL dat musí být větší než nula.";
+inline constexpr const char* ZpravaPocetVrstev =
+    "Příliš mnoho vrstev: model by měl při této tloušťce vrstvy více než 2147483647 vrstev.";
+inline constexpr const char* ZpravaVyskaVrstev =
+    "Počet vrstev nelze určit: výška řezu by se mezi sousedními vrstvami neměnila "
+    "(tloušťka vrstvy je vůči souřadnici Z modelu příliš malá).";
 
 // The checks made before cutting, in this order; each gives the error box's
 // text, or an empty text when the value will do.
 std::string KontrolaTlVrstvy(const TRezPar& par);
 std::string KontrolaTolSTL(const TRezPar& par);
+// The layers the models to be built give: no more than a layer number holds,
+// and each one's level above the one before, or slicing would never end.
+// Needs KontrolaTlVrstvy to pass.
+std::string KontrolaPoctuVrstev(const std::vector<TRezTeleso>& modely, const TRezPar& par);
 
 // The info panel's text during a pass at level Z.
 std::string TextPruchodu(double Z);
@@ -60,8 +69,8 @@ enum class TZpusobRezu {
 
 // Builds the head-path list into Lines (emptied first). Models in list
 // order. False when a cut failed (OnChyba was called; the entries of the
-// earlier passes stay). Both checks above must pass, else
-// std::invalid_argument. Other exceptions pass through, Lines holding what
+// earlier passes stay). The three checks above must pass, else
+// std::invalid_argument with the check's text. Other exceptions pass through, Lines holding what
 // was built so far.
 bool VypoctiDrahy(const std::vector<TRezTeleso>& modely, const TRezPar& par, TRezyUdalosti& udalosti,
                   std::vector<TDraha>& Lines, TZpusobRezu zpusob = TZpusobRezu::Rychly);

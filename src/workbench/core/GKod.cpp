@@ -1,6 +1,7 @@
 #include "workbench/core/GKod.h"
 
 #include "platform/Format.h"
+#include "workbench/core/Kontury.h"
 #include "workbench/core/Oblouky.h"
 
 #include <charconv>
@@ -29,6 +30,28 @@ void AppendCislo(std::string& s, long long n, int sirka)
 }
 
 void AppendInt(std::string& s, long long n) { AppendCislo(s, n, 1); }
+
+// The value a reader gets from v written with three decimals.
+double Zapsano(double v)
+{
+    std::string s;
+    PridejFixed(s, v, 3);
+    double r = v;
+    std::from_chars(s.data(), s.data() + s.size(), r);
+    return r;
+}
+
+// An R word no smaller than half the chord between the written start and
+// end, or a strict reader finds no centre: R itself when it is, else the
+// next thousandth that is.
+double RNaTetive(double R, double sx, double sy, double ex, double ey)
+{
+    const double pul = Vzdalenost(Zapsano(sx), Zapsano(sy), Zapsano(ex), Zapsano(ey)) / 2;
+    if (!(Zapsano(R) < pul)) return R;
+    double r = std::ceil(pul * 1000) / 1000;
+    while (Zapsano(r) < pul) r += 0.001;
+    return r;
+}
 
 }  // namespace
 
@@ -105,6 +128,37 @@ std::string KontrolaGKodu(const TTiskPar& P)
     std::string chyba = KontrolaPosuvu(P);
     if (!chyba.empty()) return chyba;
     if (P.OsaE && !std::isfinite(P.KoefMat)) return P.Dmat <= 1e-7 ? ZpravaDmat : ZpravaKoefMat;
+    if (P.OsaE && !(P.KoefMat > 0)) return ZpravaKoefMatKladny;
+    return {};
+}
+
+std::string KontrolaDrah(const std::vector<TDraha>& Lines, const TTiskPar& P)
+{
+    for (const TDraha& d : Lines)
+        for (const TBod3f& u : d.Uzly) {
+            if (!std::isfinite(u.X) || !std::isfinite(u.Y) || !std::isfinite(u.Z)) {
+                // Levels that fit and a node that does not: the lift took it out.
+                const bool zdvih = std::isfinite(static_cast<float>(d.Z)) && std::isfinite(u.X) && std::isfinite(u.Y);
+                return zdvih ? ZpravaZdvihZ : ZpravaVelikostModelu;
+            }
+            if (!std::isfinite(u.Z + P.PosunZ)) return ZpravaPosunZ;
+        }
+    return {};
+}
+
+std::string KontrolaSouctu(double delka, double cas)
+{
+    if (!std::isfinite(delka)) return ZpravaDelkaDrahy;
+    if (!std::isfinite(cas) || !platform::FitsInt64(cas / 60)) return ZpravaDobaTisku;
+    return {};
+}
+
+std::string KontrolaFilamentu(double Ecelkem, const TTiskPar& P)
+{
+    if (!P.OsaE) return {};
+    const double filament = Ecelkem * P.KoefMat / 1000;
+    if (!std::isfinite(filament) || !std::isfinite(filament * std::numbers::pi * P.Dmat * P.Dmat / 4))
+        return ZpravaFilament;
     return {};
 }
 
@@ -224,8 +278,11 @@ void TGKodZapis::ZapisBlok(int G, double x, double y, double z, double Delka)
         w += " I"; PridejFixed(w, I, 3);
         w += " J"; PridejFixed(w, J, 3);
     } else {
+        R = RNaTetive(R, ZapsaneX, ZapsaneY, xw ? x : ZapsaneX, yw ? y : ZapsaneY);
         w += " R"; PridejFixed(w, R, 3);
     }
+    if (xw) ZapsaneX = x;
+    if (yw) ZapsaneY = y;
     X = x;
     Y = y;
     if (G <= 1) Z = z;
@@ -399,6 +456,7 @@ TGKodVysledek GenerujGKod(const std::vector<TDraha>& Lines, const TTiskPar& P, c
     TGKodVysledek v;
     if (!MaDrahy(Lines)) return v;
     v.Chyba = KontrolaGKodu(P);
+    if (v.Chyba.empty()) v.Chyba = KontrolaDrah(Lines, P);
     if (!v.Chyba.empty()) {
         v.Stav = TGKodVysledek::Odmitnuto;
         return v;
@@ -425,6 +483,8 @@ TGKodVysledek GenerujGKod(const std::vector<TDraha>& Lines, const TTiskPar& P, c
     w.X = p0.X;
     w.Y = p0.Y;
     w.Z = static_cast<double>(p0.Z) - 0.01;
+    w.ZapsaneX = w.X;
+    w.ZapsaneY = w.Y;
     w.Cislo(out);
     out += "G01 X";
     AppendFixed(out, w.X, 3);
@@ -448,6 +508,14 @@ TGKodVysledek GenerujGKod(const std::vector<TDraha>& Lines, const TTiskPar& P, c
     out += '\n';
     ZaznamParametru(w, zdroj.Profil);
     out.pop_back();  // no line break after the last line
+
+    v.Chyba = KontrolaSouctu(w.DelkaXY + w.DelkaZ, w.Cas);
+    if (v.Chyba.empty()) v.Chyba = KontrolaFilamentu(w.Ecelkem, P);
+    if (!v.Chyba.empty()) {
+        v.Stav = TGKodVysledek::Odmitnuto;
+        std::string().swap(out);
+        return v;
+    }
 
     std::string stat;
     for (const std::string& r : StatistikaGKodu(w)) {

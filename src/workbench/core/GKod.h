@@ -54,6 +54,16 @@ inline constexpr const char* ZpravaPosuvZ = "Posuv Z musí být větší než nu
 inline constexpr const char* ZpravaRychlXY = "Rychloposuv XY musí být větší než nula.";
 inline constexpr const char* ZpravaDmat = "Průměr materiálu musí být větší než nula.";
 inline constexpr const char* ZpravaKoefMat = "Koeficient množství materiálu musí být konečné číslo.";
+inline constexpr const char* ZpravaKoefMatKladny = "Koeficient množství materiálu musí být větší než nula.";
+inline constexpr const char* ZpravaZdvihZ = "Zdvih Z je příliš velký: výška přejezdu přesahuje rozsah souřadnic.";
+inline constexpr const char* ZpravaVelikostModelu = "Model je příliš velký: jeho souřadnice přesahují rozsah souřadnic.";
+inline constexpr const char* ZpravaPosunZ = "Posunutí Z v G-kódu je příliš velké.";
+inline constexpr const char* ZpravaDelkaDrahy =
+    "Délka dráhy hlavy je příliš velká pro zápis: model je příliš velký nebo zdvih Z příliš vysoký.";
+inline constexpr const char* ZpravaDobaTisku =
+    "Předpokládaná doba tisku je příliš dlouhá pro zápis: model je příliš velký nebo zdvih Z příliš vysoký.";
+inline constexpr const char* ZpravaFilament =
+    "Délka filamentu je příliš velká pro zápis: násobek množství materiálu nebo model je příliš velký.";
 
 // Whether there is anything to write: a non-empty list whose first entry has
 // nodes. Otherwise the command changes only the caption.
@@ -61,9 +71,19 @@ bool MaDrahy(const std::vector<TDraha>& Lines);
 
 // The feeds every block divides by (both dialects).
 std::string KontrolaPosuvu(const TTiskPar& P);
-// The printer G-code's check: the feeds, then in E-axis mode a finite
-// KoefMat. Empty when the parameters will do, else the error box's text.
+// The printer G-code's check: the feeds, then in E-axis mode a finite and
+// positive KoefMat (a negative one drives every E word backwards). Empty when the parameters will do, else the error box's text.
 std::string KontrolaGKodu(const TTiskPar& P);
+
+// Every figure a listing writes must be finite and fit what writes it. The
+// head paths first: nodes finite in single precision (a huge lift or model
+// overflows them) and every written Z finite after the offset.
+std::string KontrolaDrah(const std::vector<TDraha>& Lines, const TTiskPar& P);
+// Then the sums the walk made, before the listing is handed over: the path
+// length, the time in whole minutes, and in E-axis mode the filament (which
+// bounds every E word too).
+std::string KontrolaSouctu(double delka, double cas);
+std::string KontrolaFilamentu(double Ecelkem, const TTiskPar& P);
 
 // The feed rule of a block in mm/min. A printing feed that the minimal layer
 // time or the first-layer halving brings below 1 becomes 1. `xy`: the block
@@ -120,6 +140,9 @@ public:
     double DelkaVrstvy = 0;
     double X = 0, Y = 0, Z = 0;    // current point
     double I = 0, J = 0, R = 0;    // arc words of the next G02/G03
+    // The values of the last X and Y words written: where a reader of the
+    // listing stands, once rounded as written.
+    double ZapsaneX = 0, ZapsaneY = 0;
 
     // One block to (X, Y, Z); Delka only for G 2 and 3 (the arc's length).
     void ZapisBlok(int G, double X, double Y, double Z, double Delka);

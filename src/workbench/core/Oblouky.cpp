@@ -27,7 +27,11 @@ double Usek(const std::vector<TBod3f>& u, int i)
 
 double ZaokrouhliNaTisiciny(double x)
 {
-    return static_cast<double>(platform::RoundHalfEven(x * 1000)) / 1000;
+    const double t = x * 1000;
+    // From 2^52 on every double is an integer: nothing left to round (and
+    // infinities and NaN pass through as they are).
+    if (!(std::fabs(t) < 4503599627370496.0)) return x;
+    return std::nearbyint(t) / 1000;  // halves to even in the default rounding mode
 }
 
 double PlochaMatice(const math::TMatice& M)

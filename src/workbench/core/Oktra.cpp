@@ -86,6 +86,7 @@ TGKodVysledek GenerujOktra(const std::vector<TDraha>& Lines, const TTiskPar& P, 
     TGKodVysledek v;
     if (!MaDrahy(Lines)) return v;
     v.Chyba = KontrolaOktra(P);
+    if (v.Chyba.empty()) v.Chyba = KontrolaDrah(Lines, P);
     if (!v.Chyba.empty()) {
         v.Stav = TGKodVysledek::Odmitnuto;
         return v;
@@ -139,6 +140,13 @@ TGKodVysledek GenerujOktra(const std::vector<TDraha>& Lines, const TTiskPar& P, 
         }
     }
     // The final empty line: the text ends in a line break.
+
+    v.Chyba = KontrolaSouctu(w.DelkaXY + w.DelkaZ, w.Cas);
+    if (!v.Chyba.empty()) {
+        v.Stav = TGKodVysledek::Odmitnuto;
+        std::string().swap(out);
+        return v;
+    }
 
     std::string stat;
     for (const std::string& r : StatistikaOktra(w.DelkaXY + w.DelkaZ, w.Cas)) {

@@ -41,7 +41,8 @@ void TForm1::ZapisGKod(const char* Caption, const std::function<core::TGKodVysle
     std::string chyba;  // shown once the window is restored
     {
         platform::TBusyScope busy(Dialogs());
-        M_Gkod->Clear();
+        // The listing changes only when the new one is complete: a figure
+        // found too large at the end still leaves the old one.
         try {
             ZvyrazniZmeny(true);
             NulujSimulaci();

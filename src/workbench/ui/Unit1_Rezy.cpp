@@ -93,6 +93,11 @@ void TForm1::TB_RezyClick()
             return;
         }
     }
+    const std::vector<core::TRezTeleso> telesa = core::TelesaProRez(Modely->MeshList);
+    if (const std::string chyba = core::KontrolaPoctuVrstev(telesa, par); !chyba.empty()) {
+        Dialogs().Message(platform::TMsgKind::Error, chyba);
+        return;
+    }
 
     class TUdalosti : public core::TRezyUdalosti {
     public:
@@ -130,7 +135,6 @@ void TForm1::TB_RezyClick()
                 Modely->ObnovObrazek(i);
             }
             LB_Mesh->repaint();
-            const std::vector<core::TRezTeleso> telesa = core::TelesaProRez(Modely->MeshList);
             core::VypoctiDrahy(telesa, par, udalosti, Drahy);
             PridejCary(Lines.size());
             konec = true;

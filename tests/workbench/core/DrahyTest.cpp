@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <map>
 
 using namespace core;
@@ -347,4 +348,62 @@ TEST(Drahy, BadMeshStopsAtTheFirstPassThatCutsIt)
             EXPECT_EQ(z.Chyby, (std::vector<std::string>{"Špatný formát STL dat - počet bodů není dělitelný třemi."}));
             EXPECT_EQ(z.Pruchody.size(), start ? 1u : 2u);
         }
+}
+
+namespace {
+
+TRezTeleso Box(float z0, float z1)
+{
+    TRezTeleso t;
+    t.Stavet = true;
+    t.Min = {0, 0, z0};
+    t.Max = {10, 10, z1};
+    return t;
+}
+
+}  // namespace
+
+TEST(Drahy, LayerCountThatCannotEndIsRefusedBeforeCutting)
+{
+    const char* mnoho = ZpravaPocetVrstev;
+    const char* stoji = ZpravaVyskaVrstev;
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Pripad {
+        const char* nazev;
+        std::vector<TRezTeleso> modely;
+        double tl;
+        const char* chyba;
+    };
+    const Pripad pripady[] = {
+        {"cube, 0.2 mm", {Box(0, 10)}, 0.2, ""},
+        {"cube, 1e-8 mm: 1e9 layers", {Box(0, 10)}, 1e-8, ""},
+        {"cube, 4e-9 mm: 2.5e9 layers", {Box(0, 10)}, 4e-9, mnoho},
+        {"cube, 1e-9 mm", {Box(0, 10)}, 1e-9, mnoho},
+        {"stray vertex at 1e30", {Box(0, 1e30f)}, 0.2, mnoho},
+        {"triangles within 1e30", {Box(-1e30f, 1e30f)}, 0.2, mnoho},
+        {"an infinite box", {Box(0, inf)}, 0.2, mnoho},
+        {"one model of two reaches far", {Box(0, 10), Box(0, 3e38f)}, 1, mnoho},
+        // 2^60 mm up, 100 mm layers: the level moves only every few layers.
+        {"levels stand still", {Box(1152921504606846976.0f, 1152921642045800448.0f)}, 100, stoji},
+        {"far up, but each level rises", {Box(1152921504606846976.0f, 1152921642045800448.0f)}, 1e5, ""},
+        {"a layer higher than the model", {Box(1e30f, 1e30f)}, 1e38, ""},
+        {"nothing to build", {}, 1e-12, ""},
+    };
+    for (const Pripad& p : pripady) {
+        const TRezPar par = Par(p.tl);
+        EXPECT_EQ(KontrolaPoctuVrstev(p.modely, par), p.chyba) << p.nazev;
+        if (!*p.chyba) continue;
+        for (TZpusobRezu zpusob : {TZpusobRezu::Primy, TZpusobRezu::Rychly}) {
+            TZaznam z;
+            std::vector<TDraha> L(1);
+            try {
+                VypoctiDrahy(p.modely, par, z, L, zpusob);
+                ADD_FAILURE() << p.nazev;
+            } catch (const std::invalid_argument& e) {
+                EXPECT_EQ(std::string(e.what()), p.chyba);
+            }
+            EXPECT_TRUE(z.Pruchody.empty()) << "refused before the first pass";
+            EXPECT_EQ(L.size(), 1u) << "the old list stays";
+        }
+    }
 }

@@ -142,7 +142,10 @@ TEST(GKodKonzistence, PrinterDialect)
         ASSERT_EQ(v.Stav, TGKodVysledek::Hotovo);
         BezNekonecen(v.Radky());
         EXPECT_EQ(math::MatChyba, 0);
-        EXPECT_NEAR(DelkaBloku(v.Radky(), c.ParamIJ), Statistika(v.Radky()[1]), 1.0) << c.OsaE << c.ParamIJ;
+        // A half turn whose R was raised to cover its written chord reads as
+        // a little less than half a turn.
+        const double delka = Statistika(v.Radky()[1]);
+        EXPECT_NEAR(DelkaBloku(v.Radky(), c.ParamIJ), delka, c.ParamIJ ? 1.0 : delka * 1e-3) << c.OsaE << c.ParamIJ;
         // The squares keep their corners.
         int rohy = 0;
         for (const std::string& s : v.Radky())

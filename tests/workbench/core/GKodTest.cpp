@@ -390,6 +390,18 @@ TEST(GKod, RefusalsAndNothingToDo)
              P.KoefMat = std::numeric_limits<double>::quiet_NaN();
          },
          "Koeficient množství materiálu musí být konečné číslo."},
+        // First-start defaults: no nozzle, no wall, a negative coefficient.
+        {[](TTiskPar& P) {
+             P.OsaE = true;
+             P.KoefMat = -0.011;
+         },
+         "Koeficient množství materiálu musí být větší než nula."},
+        {[](TTiskPar& P) {
+             P.OsaE = true;
+             P.KoefMat = 0;
+         },
+         "Koeficient množství materiálu musí být větší než nula."},
+        {[](TTiskPar& P) { P.KoefMat = -0.011; }, ""},
         // M-function mode never uses KoefMat.
         {[](TTiskPar& P) { P.KoefMat = std::numeric_limits<double>::infinity(); }, ""},
         {[](TTiskPar& P) { P.MinCas = 1000; }, ""},
@@ -446,3 +458,35 @@ TEST(GKod, FastFixedMatchesThePlatformRule)
 }
 
 }  // namespace
+
+TEST(GKod, SumsMustBeWritable)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    // Minutes of time up to the last that fits a 64-bit integer.
+    EXPECT_EQ(KontrolaSouctu(1e300, 60 * 9223372036854774784.0), "");
+    EXPECT_EQ(KontrolaSouctu(1, 60 * 9223372036854775808.0), ZpravaDobaTisku);
+    EXPECT_EQ(KontrolaSouctu(1, inf), ZpravaDobaTisku);
+    EXPECT_EQ(KontrolaSouctu(1, std::nan("")), ZpravaDobaTisku);
+    EXPECT_EQ(KontrolaSouctu(inf, 1), ZpravaDelkaDrahy);
+
+    TTiskPar P = ZakladniPar();
+    P.OsaE = true;
+    P.KoefMat = 1e306;
+    P.Dmat = 1.75;
+    EXPECT_EQ(KontrolaFilamentu(100, P), "");
+    EXPECT_EQ(KontrolaFilamentu(1000, P), ZpravaFilament);
+    P.OsaE = false;
+    EXPECT_EQ(KontrolaFilamentu(1000, P), "");
+
+    // Nodes: a lift beyond single precision, a model beyond it, an offset
+    // that is no number.
+    std::vector<TDraha> L = DveKontury();
+    EXPECT_EQ(KontrolaDrah(L, P), "");
+    L[1].Uzly[1].Z = std::numeric_limits<float>::infinity();
+    EXPECT_EQ(KontrolaDrah(L, P), ZpravaZdvihZ);
+    L[1].Uzly[1].X = -std::numeric_limits<float>::infinity();
+    EXPECT_EQ(KontrolaDrah(L, P), ZpravaVelikostModelu);
+    L = DveKontury();
+    P.PosunZ = inf;
+    EXPECT_EQ(KontrolaDrah(L, P), ZpravaPosunZ);
+}

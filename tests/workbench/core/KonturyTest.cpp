@@ -1,8 +1,12 @@
 #include "workbench/core/Kontury.h"
+#include "workbench/core/RezGeneratory.h"
+#include "workbench/core/KonturyRychle.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 using namespace core;
 
@@ -236,4 +240,142 @@ TEST(SpojUsecky, RefusesNonPositiveTolerance)
     TDataRezu R = Segmenty({{{0, 0}, {1, 0}}});
     EXPECT_THROW(SpojUsecky(R, 0, 0, 0), std::invalid_argument);
     EXPECT_THROW(SpojUsecky(R, 0, 0, std::nan("")), std::invalid_argument);
+}
+
+namespace {
+
+double VzdalenostOdUsecky(const TBodXY& p, const TBodXY& a, const TBodXY& b)
+{
+    const double dx = b.X - a.X, dy = b.Y - a.Y;
+    const double l2 = dx * dx + dy * dy;
+    double u = l2 > 0 ? ((p.X - a.X) * dx + (p.Y - a.Y) * dy) / l2 : 0;
+    u = std::clamp(u, 0.0, 1.0);
+    return std::hypot(p.X - (a.X + u * dx), p.Y - (a.Y + u * dy));
+}
+
+// The largest distance of a raw point from the simplified polyline.
+double NejvetsiOdchylka(const TBodXYarray& surove, const TBodXYarray& zjednodusene)
+{
+    double nej = 0;
+    for (const TBodXY& p : surove) {
+        double d = std::numeric_limits<double>::infinity();
+        for (size_t i = 1; i < zjednodusene.size(); ++i)
+            d = std::min(d, VzdalenostOdUsecky(p, zjednodusene[i - 1], zjednodusene[i]));
+        nej = std::max(nej, d);
+    }
+    return nej;
+}
+
+}  // namespace
+
+TEST(OdstranBody, ErrorDoesNotBuildUpAlongAFineCurve)
+{
+    // A 80 mm sphere of about 320,000 triangles in 0.2 mm layers: every layer
+    // keeps its raw contour within the tolerance.
+    const std::vector<TRezTeleso> koule{generatory::Koule(0, 0, 40, 40, 200, 800)};
+    TRychlyRezac rezac(koule, 0.2);
+    std::vector<TUsecka> usecky;
+    const double TolNC = 0.02, t = TolNC + 1e-5;
+    int vrstev = 0;
+    for (int j = 1; j <= 400; ++j) {
+        rezac.Rez(j, false, usecky);
+        TDataRezu R;
+        for (const TUsecka& u : usecky) R.push_back(TPolyline{0, 0, {u.A, u.B}});
+        TRychleKontury().SpojUsecky(R, -50, -50, 0.01);
+        const TDataRezu surove = R;
+        OdstranBody(R, TolNC);
+        ASSERT_EQ(R.size(), surove.size());
+        for (size_t c = 0; c < R.size(); ++c) {
+            ASSERT_GE(R[c].Body.size(), 2u);
+            EXPECT_LE(NejvetsiOdchylka(surove[c].Body, R[c].Body), t + 1e-9) << "layer " << j;
+        }
+        vrstev += !R.empty();
+    }
+    EXPECT_GE(vrstev, 399);
+}
+
+TEST(OdstranBody, ARunIsDroppedOnlyWhenEveryDroppedPointStaysNear)
+{
+    // A slow arc: each point alone lies within t of its neighbours' line, but
+    // the points together bend away by much more.
+    TBodXYarray oblouk;
+    for (int i = 0; i <= 100; ++i) {
+        const double a = i * 0.01;
+        oblouk.push_back({100 * std::sin(a), 100 * (1 - std::cos(a))});
+    }
+    TDataRezu R{TPolyline{0, 0, oblouk}};
+    OdstranBody(R, 0.01);
+    EXPECT_GT(R[0].Body.size(), 5u);
+    EXPECT_LE(NejvetsiOdchylka(oblouk, R[0].Body), 0.01 + 1e-5);
+    EXPECT_EQ(R[0].Body.front(), oblouk.front());
+    EXPECT_EQ(R[0].Body.back(), oblouk.back());
+
+    // A long straight run, jittered below the tolerance, stays two points;
+    // a point just beyond it is kept.
+    TBodXYarray primka;
+    for (int i = 0; i <= 100000; ++i) primka.push_back({i * 0.01, (i % 7) * 0.001});
+    R = {TPolyline{0, 0, primka}};
+    OdstranBody(R, 0.01);
+    EXPECT_EQ(R[0].Body.size(), 2u);
+    primka[50000].Y = 0.0225;
+    R = {TPolyline{0, 0, primka}};
+    OdstranBody(R, 0.01);
+    EXPECT_GE(R[0].Body.size(), 3u);
+    EXPECT_LE(R[0].Body.size(), 5u);
+    EXPECT_NE(std::find(R[0].Body.begin(), R[0].Body.end(), primka[50000]), R[0].Body.end());
+    EXPECT_LE(NejvetsiOdchylka(primka, R[0].Body), 0.01 + 1e-5);
+}
+
+TEST(OdstranBody, StartPointGoesOnlyWhenItsNeighbourhoodStaysNear)
+{
+    // A closed contour whose start lies on a slight bend: the start alone is
+    // within t of the line through its neighbours, the points beside it are not.
+    const TBodXYarray b{{0, 0.009}, {10, 0}, {20, 20}, {-20, 20}, {-10, 0}, {-5, 0.0135}, {0, 0.009}};
+    TDataRezu R{TPolyline{0, 1, b}};
+    OdstranBody(R, 0.01);
+    EXPECT_EQ(R[0].Body, (TBodXYarray{{0, 0.009}, {10, 0}, {20, 20}, {-20, 20}, {-10, 0}, {0, 0.009}}));
+    EXPECT_LE(NejvetsiOdchylka(b, R[0].Body), 0.01 + 1e-5);
+}
+
+TEST(OdstranBody, SameAsTestingEveryDroppedPoint)
+{
+    // The plain form of the rule, every dropped point tested at every step.
+    auto primo = [](const TBodXYarray& b, double t) {
+        TBodXYarray v{b[0], b[1]};
+        size_t a = 0;  // the kept point before the last, in b
+        for (size_t k = 2; k < b.size(); ++k) {
+            bool vsechny = true;
+            for (size_t i = a + 1; i < k && vsechny; ++i)
+                vsechny = VzdalenostOdPrimky(b[a].X, b[a].Y, b[k].X, b[k].Y, b[i].X, b[i].Y) <= t;
+            if (vsechny) {
+                v.back() = b[k];
+            } else {
+                v.push_back(b[k]);
+                a = k - 1;
+            }
+        }
+        return v;
+    };
+    std::uint32_t s = 12345;
+    auto nahoda = [&] {
+        s = s * 1664525u + 1013904223u;
+        return (s >> 8) / 16777216.0;
+    };
+    for (int pokus = 0; pokus < 300; ++pokus) {
+        // Curves, zigzags and clusters at several scales and offsets.
+        const double mer = std::pow(10.0, pokus % 5 - 2), posun = (pokus % 3) * 500.0;
+        TBodXYarray b;
+        double x = posun, y = -posun, smer = nahoda() * 6.3;
+        for (int i = 0; i < 400; ++i) {
+            smer += (nahoda() - 0.5) * (pokus % 2 ? 0.05 : 1.5);
+            const double krok = mer * (pokus % 7 == 0 ? 0.001 : nahoda());
+            x += krok * std::cos(smer);
+            y += krok * std::sin(smer);
+            b.push_back({x, y});
+            if (pokus % 11 == 0 && i % 9 == 0) b.push_back({x, y});
+        }
+        TDataRezu R{TPolyline{0, 0, b}};
+        OdstranBody(R, 0.01);
+        ASSERT_EQ(R[0].Body, primo(b, 0.01 + 1e-5)) << pokus;
+    }
 }

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <string>
 #include <memory>
 #include <numbers>
 
@@ -53,6 +55,8 @@ protected:
         w->X = u[o].X;
         w->Y = u[o].Y;
         w->Z = u[o].Z;
+        w->ZapsaneX = u[o].X;
+        w->ZapsaneY = u[o].Y;
         const int e = ZapisOblouk(*w, u, o);
         EXPECT_EQ(math::MatChyba, 0);
         out = Radky(buf);
@@ -85,6 +89,12 @@ TEST(ObloukyPomocne, Thousandths)
     EXPECT_EQ(ZaokrouhliNaTisiciny(0.1875), 0.188);
     EXPECT_EQ(ZaokrouhliNaTisiciny(-0.0625), -0.062);
     EXPECT_EQ(ZaokrouhliNaTisiciny(12.3456), 12.346);
+    // Defined everywhere: beyond 2^52 thousandths nothing is left to round.
+    EXPECT_EQ(ZaokrouhliNaTisiciny(1e20), 1e20);
+    EXPECT_EQ(ZaokrouhliNaTisiciny(-3.4e38), -3.4e38);
+    EXPECT_EQ(ZaokrouhliNaTisiciny(9.3e15), 9.3e15);
+    EXPECT_EQ(ZaokrouhliNaTisiciny(std::numeric_limits<double>::infinity()), std::numeric_limits<double>::infinity());
+    EXPECT_TRUE(std::isnan(ZaokrouhliNaTisiciny(std::nan(""))));
 }
 
 TEST(ObloukyPomocne, SignedArea)
@@ -232,6 +242,44 @@ TEST_F(ObloukyTest, ArcOf270DegreesInTwoBlocks)
     P.ParamIJ = false;
     EXPECT_EQ(Oblouk(ccw), 12);
     EXPECT_EQ(Bloky(), (std::vector<std::string>{"G03 X41.809 Y55.736 R10.000 F1500", "G03 X51.736 Y40.152 R10.000"}));
+}
+
+TEST_F(ObloukyTest, RadiusCoversTheWrittenChord)
+{
+    // A 19.75 mm circle in two halves: each written chord needs R >= 9.8755,
+    // so R9.875 would leave a strict reader without a centre.
+    P.ParamIJ = false;
+    EXPECT_EQ(Oblouk(Kruh(-3.5, 0, 9.875, 13, 373, 10)), 10);
+    EXPECT_EQ(Bloky(), (std::vector<std::string>{"G03 X-13.122 Y-2.221 R9.876 F1500", "G03 X6.122 Y2.221 R9.876"}));
+
+    // Circles and arcs of many sizes and places: every R word covers half of
+    // its block's written chord, and stays within a thousandth of the fit.
+    auto slovo = [](const std::string& b, char c, double& v) {
+        const size_t p = b.find(std::string(" ") + c);
+        if (p == std::string::npos) return false;
+        v = std::stod(b.substr(p + 2));
+        return true;
+    };
+    int zvyseno = 0;
+    for (int i = 0; i < 200; ++i) {
+        const double r = 2 + i * 0.37, cx = -40 + i * 0.731, cy = 17 - i * 0.413;
+        const double a0 = i * 7.3, a1 = a0 + (i % 2 ? 360 : 250);
+        if (Oblouk(Kruh(cx, cy, r, a0, a1, 12)) <= 0) continue;
+        double x = ZaokrouhliNaTisiciny(Kruh(cx, cy, r, a0, a1, 12)[0].X);
+        double y = ZaokrouhliNaTisiciny(Kruh(cx, cy, r, a0, a1, 12)[0].Y);
+        for (const std::string& b : Bloky()) {
+            double ex = x, ey = y, R = 0;
+            slovo(b, 'X', ex);
+            slovo(b, 'Y', ey);
+            ASSERT_TRUE(slovo(b, 'R', R)) << b;
+            EXPECT_GE(R, std::hypot(ex - x, ey - y) / 2) << b;
+            EXPECT_LE(R, r + 0.002) << b;
+            zvyseno += std::fabs(R - r) > 0.0005;
+            x = ex;
+            y = ey;
+        }
+    }
+    EXPECT_GT(zvyseno, 0) << "some radii needed raising";
 }
 
 TEST_F(ObloukyTest, WordsComeFromRoundedStartAndCentre)

@@ -1,6 +1,7 @@
 #include "scene/Camera.h"
 #include "scene/SceneObjects.h"
 #include "controls/RealEdit.h"
+#include "workbench/core/GKod.h"
 #include "workbench/ui/FormState.h"
 #include "workbench/ui/Listing.h"
 #include "workbench/ui/Modely.h"
@@ -98,7 +99,8 @@ TEST_F(RezyTest, BadLayerHeightOrToleranceIsRefusedBeforeCutting)
         const char* text;
         const char* message;
     } cases[] = {{"E_Tloustka", "0", "Tloušťka vrstvy musí být větší než nula."},
-                 {"E_TolSTL", "0", "Tolerance STL dat musí být větší než nula."}};
+                 {"E_TolSTL", "0", "Tolerance STL dat musí být větší než nula."},
+                 {"E_Tloustka", "0.000000001", core::ZpravaPocetVrstev}};
     for (const auto& c : cases) {
         Par("E_Tloustka", "2.5");
         Par("E_TolSTL", "0.04");
@@ -108,6 +110,7 @@ TEST_F(RezyTest, BadLayerHeightOrToleranceIsRefusedBeforeCutting)
         ASSERT_EQ(dialogs->Texts(), std::vector<std::string>{c.message});
         EXPECT_EQ(dialogs->Messages[0].Kind, platform::TMsgKind::Error);
         EXPECT_EQ(form->Lines.size(), n) << "the old head paths stay";
+        EXPECT_FALSE(form->Modely->MeshList[0]->Mesh->Visible) << "hidden by the last slicing, as it was";
     }
 }
 
@@ -191,6 +194,10 @@ protected:
         form->NactiSTL(kCube);
         Slice();
         ASSERT_FALSE(form->Lines.empty());
+        // The design values give no nozzle and no wall: a negative coefficient
+        // (as does any wall much narrower than the layer is high).
+        Par("E_Dtrysky", "1");
+        Par("E_TlSteny", "1.2");
         dialogs->Clear();
     }
     QStringList Listing() { return form->M_Gkod->Text().split(QLatin1Char('\n')); }
@@ -231,6 +238,49 @@ TEST_F(GKodWindowTest, BadFeedIsRefusedAndTheListingStays)
         b->click();
         ASSERT_EQ(dialogs->Texts(), std::vector<std::string>{"Posuv XY musí být větší než nula."});
         EXPECT_EQ(form->M_Gkod->Text(), before);
+    }
+}
+
+TEST_F(GKodWindowTest, NonPositiveMaterialCoefficientIsRefused)
+{
+    form->TB_NC_Oktra->click();
+    const QString before = form->M_Gkod->Text();
+    Par("E_Dtrysky", "0");
+    Par("E_TlSteny", "0");
+    form->TB_NCkod->click();
+    EXPECT_EQ(dialogs->Texts(), std::vector<std::string>{"Koeficient množství materiálu musí být větší než nula."});
+    EXPECT_EQ(form->M_Gkod->Text(), before);
+}
+
+TEST_F(GKodWindowTest, FiguresBeyondTheirRangeAreRefusedAndTheListingStays)
+{
+    form->TB_NCkod->click();
+    const QString before = form->M_Gkod->Text();
+    ASSERT_FALSE(before.isEmpty());
+    struct {
+        const char* box;
+        std::string text;
+        std::vector<std::string> message;  // printer, simulation program
+    } cases[] = {
+        // The lift overflows the single-precision travel nodes.
+        {"E_ZdvihZ", "1" + std::string(40, '0'), {core::ZpravaZdvihZ, core::ZpravaZdvihZ}},
+        // Found only at the end of the walk.
+        {"E_NasMat", "1" + std::string(307, '0'), {core::ZpravaFilament, ""}},
+    };
+    for (const auto& c : cases) {
+        Par("E_ZdvihZ", "1");
+        Par("E_NasMat", "1");
+        Par(c.box, c.text.c_str());
+        Slice();
+        int i = 0;
+        for (QToolButton* b : {form->TB_NCkod, form->TB_NC_Oktra}) {
+            const std::string& m = c.message[static_cast<size_t>(i++)];
+            if (m.empty()) continue;
+            dialogs->Clear();
+            b->click();
+            EXPECT_EQ(dialogs->Texts(), std::vector<std::string>{m}) << c.box;
+            EXPECT_EQ(form->M_Gkod->Text(), before) << c.box;
+        }
     }
 }
 

@@ -95,6 +95,9 @@ protected:
     {
         form->Par->Edit("E_Tloustka")->setText(QStringLiteral("2.5"));
         form->Par->Edit("E_TolSTL")->setText(QStringLiteral("0.04"));
+        // A wall that gives a positive material coefficient for 2.5 mm layers.
+        form->Par->Edit("E_Dtrysky")->setText(QStringLiteral("1"));
+        form->Par->Edit("E_TlSteny")->setText(QStringLiteral("1.2"));
         form->NactiSTL(kCube);
         form->TB_STLrezy->click();
         ASSERT_FALSE(form->Lines.empty()) << (dialogs->Texts().empty() ? "" : dialogs->Texts()[0]);
