@@ -53,11 +53,12 @@ double RNaTetive(double R, double sx, double sy, double ex, double ey)
     return r;
 }
 
-// The material figure in cm3, computed once for the check and the writer:
-// the same order of operations, so a product that overflows is refused.
+// The material figure in cm3, one expression for the check and the writer.
+// The filament length first: a product of all factors at once overflows
+// where the figure itself is finite.
 double SpotrebaMaterialu(double Ecelkem, const TTiskPar& P)
 {
-    return Ecelkem * P.KoefMat * std::numbers::pi * P.Dmat * P.Dmat / 4000;
+    return Ecelkem * P.KoefMat / 1000 * (std::numbers::pi * P.Dmat * P.Dmat / 4);
 }
 
 }  // namespace
