@@ -1,5 +1,7 @@
 // Frames per second of the viewer for a mesh of 1,000,000 triangles plus
-// 30,000 path lines of 41 nodes (1.2 million nodes). Run under Xvfb: xvfb-run -a bench/bench_scene_viewer [mesh|lines]
+// 30,000 path lines of 41 nodes (1.2 million nodes). Run under Xvfb:
+//   xvfb-run -a bench/bench_scene_viewer [mesh|lines] [plain]   (SPHERE=1: the mesh is a sphere)
+//   xvfb-run -a bench/bench_scene_viewer shot OUT.png           (the path looks, for comparing pictures)
 #include "scene/gl/SceneViewer.h"
 
 #include <QApplication>
@@ -31,6 +33,17 @@ int main(int argc, char** argv)
         float x = i * 100.0f / n, y = j * 100.0f / n;
         return TVector3f{x, y, 5 * std::sin(x / 7) * std::cos(y / 9)};
     };
+    if (getenv("SPHERE")) {
+        auto q = [&](int i, int k) {
+            const float th = 3.14159265f * i / 500, ph = 6.2831853f * (k % 1000) / 1000;
+            return TVector3f{50 + 40 * std::sin(th) * std::cos(ph), 50 + 40 * std::sin(th) * std::sin(ph), 40 - 40 * std::cos(th)};
+        };
+        for (int i = 0; i < 500; ++i)
+            for (int k = 0; k < 1000; ++k) {
+                mo->Vertices.Add(q(i, k), q(i, k + 1), q(i + 1, k + 1));
+                mo->Vertices.Add(q(i, k), q(i + 1, k + 1), q(i + 1, k));
+            }
+    } else
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < n; ++j) {
             mo->Vertices.Add(p(i, j), p(i + 1, j), p(i + 1, j + 1));
@@ -38,10 +51,11 @@ int main(int argc, char** argv)
         }
     std::mt19937 rng(3);
     std::uniform_real_distribution<float> u(0, 100);
-    const bool lines = !(argc > 1 && std::string(argv[1]) == "mesh");
+    const std::string mode = argc > 1 ? argv[1] : "";
+    const bool lines = mode != "mesh" && mode != "shot";
     const bool meshOn = !(argc > 1 && std::string(argv[1]) == "lines");
     mesh->Visible = meshOn;
-    const bool plain = argc > 2;
+    const bool plain = argc > 2 && mode != "shot";
     for (int k = 0; lines && k < 30000; ++k) {
         auto* l = model->AddNewChild<TLines>();
         l->NodesAspect = lnaInvisible;
@@ -54,6 +68,32 @@ int main(int argc, char** argv)
             l->AddNode(cx + r * std::cos(m * 0.157f), cy + r * std::sin(m * 0.157f), z);
     }
 
+    if (argc > 2 && mode == "shot") {
+        // The path looks, large: print (red, solid, 2), travel (grey, $0F0F,
+        // 1), and the simulation's printing (black, solid, 10) and travel
+        // (black, $0F0F, 1) lines.
+        mesh->Visible = false;
+        struct TLook {
+            TColorVector Color;
+            std::uint16_t Pattern;
+            float Width;
+        } looks[] = {{{1, 0, 0, 1}, 0xFFFF, 2},
+                     {{0.5f, 0.5f, 0.5f, 1}, 0x0F0F, 1},
+                     {{0, 0, 0, 1}, 0xFFFF, 10},
+                     {{0, 0, 0, 1}, 0x0F0F, 1}};
+        for (int k = 0; k < 4; ++k) {
+            auto* l = model->AddNewChild<TLines>();
+            l->NodesAspect = lnaInvisible;
+            l->LineColor = looks[k].Color;
+            l->LinePattern = looks[k].Pattern;
+            l->LineWidth = looks[k].Width;
+            const float y = 20 + 18 * k;
+            l->AddNode(10, y, 0);
+            l->AddNode(60, y, 0);
+            l->AddNode(75, y + 12, 0);
+            l->AddNode(90, y + 12, 0);
+        }
+    }
     TSceneViewer v;
     v.SetScene(&sc);
     v.SetCamera(cam);
@@ -65,6 +105,14 @@ int main(int argc, char** argv)
     cam->SetDirection({0, 1, 0});
     cam->SetUp({0, 0, 1});
     v.show();
+    if (argc > 2 && mode == "shot") {
+        cam->SetPosition(TVector3f{50, 50, 10000});
+        cam->SetDirection({0, 0, -1});
+        cam->SetUp({0, 1, 0});
+        cam->FocalLength = 768 / 100.0f * 0.05f;
+        v.grabFramebuffer().save(QString::fromLocal8Bit(argv[2]));
+        return 0;
+    }
     QElapsedTimer t;
     t.start();
     v.grabFramebuffer();  // first frame uploads the buffers

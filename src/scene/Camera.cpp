@@ -103,6 +103,16 @@ void TCamera::Roll(float angle)
 
 void TViewerBuffer::NearFar(float& zNear, float& zFar) const
 {
+    if (Camera && SceneRadius > 0) {
+        const float dist = VectorLength(Camera->TargetPosition() - Camera->AbsolutePosition());
+        const float reach = SceneRadius * 1.05f + 1.0f;
+        zFar = dist + reach;
+        zNear = dist - reach;
+        // Behind the eye nothing is seen in perspective; a near plane too
+        // close would waste the depth buffer's resolution.
+        if (Camera->CameraStyle != csOrthogonal) zNear = std::max(zNear, zFar * 1e-4f);
+        return;
+    }
     const float depth = Camera ? std::max(Camera->DepthOfView, 1e-3f) : 100.0f;
     if (Camera && Camera->CameraStyle == csOrthogonal) {
         zNear = -depth;

@@ -12,9 +12,12 @@
 //   scene at the same size in pixels.
 // - orthographic: one millimetre is 20 * FocalLength pixels, so a
 //   FocalLength of m / g * 0.05 makes the width g fill the smaller side.
-// The near plane lies at a thousandth of the camera's distance to its target
-// (perspective) or at -DepthOfView (orthographic); the far plane at
-// DepthOfView.
+// Near and far planes enclose the scene's bounding sphere about the camera's
+// target (TViewerBuffer::SceneRadius) with a margin, so that the depth buffer
+// resolves the scene finely whatever DepthOfView says; the perspective near
+// plane stays in front of the eye. Until the radius is known the near plane
+// lies at a thousandth of the camera's distance to its target (perspective)
+// or at -DepthOfView (orthographic), the far plane at DepthOfView.
 #pragma once
 
 #include "scene/SceneObjects.h"
@@ -67,6 +70,9 @@ class TViewerBuffer {
 public:
     TCamera* Camera = nullptr;
     int Width = 1, Height = 1;
+    // Radius of a sphere about the camera's target holding everything drawn;
+    // zero when not known.
+    float SceneRadius = 0;
 
     // Eye-to-clip matrix (row-vector convention) for the current size.
     TMatrix4f ProjectionMatrix() const;

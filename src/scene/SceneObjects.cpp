@@ -50,7 +50,7 @@ TAffineVectorList& TAffineVectorList::operator=(const TAffineVectorList& other)
 {
     if (this != &other) {
         m_Items = other.m_Items;
-        ++m_Revision;
+        Rewritten();
     }
     return *this;
 }

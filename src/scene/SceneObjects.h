@@ -45,7 +45,7 @@ public:
     void Add(const TVector3f& v) { m_Items.push_back(v); ++m_Revision; }
     void Add(float x, float y, float z) { m_Items.push_back({x, y, z}); ++m_Revision; }
     void Add(const TVector3f& a, const TVector3f& b, const TVector3f& c);
-    void Set(int i, const TVector3f& v) { m_Items[i] = v; ++m_Revision; }
+    void Set(int i, const TVector3f& v) { m_Items[i] = v; Rewritten(); }
     // Grows the list by n items and returns the first new one, for bulk
     // filling; the items are zero until written.
     TVector3f* Extend(int n);
@@ -53,9 +53,9 @@ public:
     void Truncate(int n)
     {
         if (n >= 0 && n < Count()) m_Items.resize(std::size_t(n));
-        ++m_Revision;
+        Rewritten();
     }
-    void Clear() { m_Items.clear(); ++m_Revision; }
+    void Clear() { m_Items.clear(); Rewritten(); }
     const TVector3f& operator[](int i) const { return m_Items[i]; }
     const TVector3f* Data() const { return m_Items.data(); }
     const std::vector<TVector3f, TLargeAllocator<TVector3f>>& Items() const { return m_Items; }
@@ -63,11 +63,18 @@ public:
     // Unique for the list's lifetime (never reused), and its change counter.
     std::uint64_t Id() const { return m_Id; }
     std::uint64_t Revision() const { return m_Revision; }
+    // The revision of the last change other than appending at the end: a
+    // copy seen at a revision not older than this one is still a prefix of
+    // the list, so that only the items added since need uploading.
+    std::uint64_t RewriteRevision() const { return m_RewriteRevision; }
 
 private:
+    void Rewritten() { m_RewriteRevision = ++m_Revision; }
+
     std::vector<TVector3f, TLargeAllocator<TVector3f>> m_Items;
     std::uint64_t m_Id;
     std::uint64_t m_Revision = 0;
+    std::uint64_t m_RewriteRevision = 0;
 };
 
 class TBaseSceneObject {

@@ -1,7 +1,10 @@
 #include "scene/gl/SceneViewer.h"
 
 #include <QMouseEvent>
+#include <QOpenGLContext>
+#include <QOpenGLExtraFunctions>
 #include <QOpenGLFunctions_2_1>
+#include <QOpenGLShaderProgram>
 #include <QOpenGLVersionFunctionsFactory>
 #include <QWheelEvent>
 
@@ -18,6 +21,37 @@ namespace {
 
 constexpr int kPageNodes = 1 << 20;
 
+// Meshes: positions only; each pixel takes its face's normal from the
+// derivatives of the model position, so no normal is computed or stored per
+// vertex, and the light is the fixed-function one (head light, two sides).
+const char* const kMeshVertex = R"(#version 130
+out vec3 v_Model;
+out vec3 v_Eye;
+void main()
+{
+    v_Model = gl_Vertex.xyz;
+    v_Eye = (gl_ModelViewMatrix * gl_Vertex).xyz;
+    gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex;
+}
+)";
+const char* const kMeshFragment = R"(#version 130
+in vec3 v_Model;
+in vec3 v_Eye;
+void main()
+{
+    vec3 n = normalize(gl_NormalMatrix * cross(dFdx(v_Model), dFdy(v_Model)));
+    // Lit from the side the face is seen from.
+    vec3 toEye = gl_ProjectionMatrix[3][3] == 1.0 ? vec3(0.0, 0.0, 1.0) : -v_Eye;
+    if (dot(n, toEye) < 0.0) n = -n;
+    vec4 amb = gl_FrontFacing ? gl_FrontMaterial.ambient : gl_BackMaterial.ambient;
+    vec4 dif = gl_FrontFacing ? gl_FrontMaterial.diffuse : gl_BackMaterial.diffuse;
+    float d = max(dot(n, normalize(gl_LightSource[0].position.xyz)), 0.0);
+    vec3 c = (gl_LightModel.ambient.rgb + gl_LightSource[0].ambient.rgb) * amb.rgb +
+             gl_LightSource[0].diffuse.rgb * dif.rgb * d;
+    gl_FragColor = vec4(min(c, vec3(1.0)), dif.a);
+}
+)";
+
 // Line objects share big vertex buffers: each has a slot in a page, so that
 // tens of thousands of paths draw with a few multi-draw calls.
 struct TLinePage {
@@ -30,16 +64,26 @@ struct TLineSlot {
     int Page = -1;
     int First = 0;
     int Capacity = 0;
-    int Count = 0;
+    int Count = 0;  // nodes on the GPU
     std::uint64_t Revision = ~0ull;
     int Seen = 0;
+    TAABB Box;  // of the nodes on the GPU, local coordinates
 };
 
 struct TMeshBuffer {
     GLuint Vbo = 0;
+    GLuint Ibo = 0;  // shader path: indices into the shared corners
     int Vertices = 0;
     std::uint64_t Revision = ~0ull;
     int Seen = 0;
+    TAABB Box;
+};
+
+// Nodes to send to a page: one contiguous piece of a line.
+struct TNodeJob {
+    int Page, Dst;
+    const TVector3f* Src;
+    int Count;
 };
 
 // One line object to draw this frame.
@@ -69,20 +113,42 @@ bool SameStyle(const TLineItem& a, const TLineItem& b) { return !StyleLess(a, b)
 
 struct TSceneViewer::TRenderer {
     QOpenGLFunctions_2_1* Gl = nullptr;
+    // Buffer-to-buffer copies (OpenGL 3.1), so that a line moved to a bigger
+    // slot keeps its earlier nodes without sending them again.
+    QOpenGLExtraFunctions* Copy = nullptr;
+    // The shader path (OpenGL 3.0 and GLSL 1.30); without it the
+    // fixed-function one, with a normal stored per vertex.
+    std::unique_ptr<QOpenGLShaderProgram> MeshProgram;
     int Frame = 0;
+    std::uint64_t NodeBytes = 0;
+    int NodeUploads = 0;
     std::unordered_map<std::uint64_t, TMeshBuffer> Meshes;
     std::unordered_map<std::uint64_t, TLineSlot> Lines;
     std::vector<TLinePage> Pages;
     long long LiveNodes = 0, WastedNodes = 0;
     std::uint64_t UploadedBytes = 0;
     std::vector<TLineItem> Items;
+    std::vector<TNodeJob> Jobs;
+    std::vector<TVector3f> Staging;
+    struct TMeshItem {
+        const TBaseMesh* Mesh;
+        TMatrix4f World;
+    };
+    struct TOtherItem {
+        const TBaseSceneObject* Object;
+        TMatrix4f World;
+    };
+    std::vector<TMeshItem> MeshItems;
+    std::vector<TOtherItem> Others;
+    TAABB Bounds;  // world box of everything collected this frame
 
     ~TRenderer() = default;
 
     void Release()
     {
+        MeshProgram.reset();
         if (!Gl) return;
-        for (auto& [id, m] : Meshes) Gl->glDeleteBuffers(1, &m.Vbo);
+        for (auto& [id, m] : Meshes) DeleteMesh(m);
         Meshes.clear();
         ReleaseLines();
     }
@@ -102,6 +168,20 @@ struct TSceneViewer::TRenderer {
 
     // ------------------------------------------------------------ meshes
 
+    // Uploads what changed and adds the mesh's box to the frame's bounds.
+    void PrepareMesh(const TBaseMesh& mesh, const TMatrix4f& world)
+    {
+        for (int i = 0; i < mesh.MeshObjects.Count(); ++i) {
+            const TMeshObject* mo = mesh.MeshObjects[i];
+            if (!mo->Visible || mo->Vertices.Count() < 3) continue;
+            TMeshBuffer& b = Meshes[mo->Vertices.Id()];
+            b.Seen = Frame;
+            if (b.Revision != mo->Vertices.Revision()) Upload(*mo, b);
+            Bounds.Include(TransformBox(b.Box, world));
+        }
+        MeshItems.push_back({&mesh, world});
+    }
+
     void DrawMesh(const TBaseMesh& mesh, const TMatrix4f& world, const TMatrix4f& view)
     {
         const TMaterial& mat = mesh.Material;
@@ -112,19 +192,67 @@ struct TSceneViewer::TRenderer {
         if (mat.FaceCulling == fcCull) Gl->glEnable(GL_CULL_FACE);
         else Gl->glDisable(GL_CULL_FACE);
         LoadMatrix(world, view);
+        if (MeshProgram) MeshProgram->bind();
         for (int i = 0; i < mesh.MeshObjects.Count(); ++i) {
             const TMeshObject* mo = mesh.MeshObjects[i];
             if (!mo->Visible || mo->Vertices.Count() < 3) continue;
-            TMeshBuffer& b = Meshes[mo->Vertices.Id()];
-            b.Seen = Frame;
-            if (b.Revision != mo->Vertices.Revision()) Upload(*mo, b);
+            const TMeshBuffer& b = Meshes[mo->Vertices.Id()];
             if (b.Vertices == 0) continue;
             Gl->glBindBuffer(GL_ARRAY_BUFFER, b.Vbo);
-            Gl->glVertexPointer(3, GL_FLOAT, 24, nullptr);
-            Gl->glNormalPointer(GL_FLOAT, 24, reinterpret_cast<const void*>(12));
-            Gl->glDrawArrays(GL_TRIANGLES, 0, b.Vertices);
+            if (MeshProgram) {
+                Gl->glVertexPointer(3, GL_FLOAT, 12, nullptr);
+                Gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, b.Ibo);
+                Gl->glDrawElements(GL_TRIANGLES, b.Vertices, GL_UNSIGNED_INT, nullptr);
+                Gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+            } else {
+                Gl->glVertexPointer(3, GL_FLOAT, 24, nullptr);
+                Gl->glNormalPointer(GL_FLOAT, 24, reinterpret_cast<const void*>(12));
+                Gl->glDrawArrays(GL_TRIANGLES, 0, b.Vertices);
+            }
         }
+        if (MeshProgram) MeshProgram->release();
         Gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
+    }
+
+    // Indexed triangles: the software renderer draws them markedly faster
+    // than plain arrays. Corners met again shortly after (neighbours in the
+    // file, as exporters write them) are stored once, which halves the
+    // buffers of a fine mesh; a corner missed is merely stored twice.
+    void UploadIndexed(const TVector3f* v, int n, TMeshBuffer& b)
+    {
+        constexpr std::uint32_t kSlots = 1u << 16;
+        std::vector<std::uint32_t> recent(kSlots, ~0u);
+        std::vector<TVector3f> corners;
+        corners.reserve(std::size_t(n) / 2 + 16);
+        std::vector<std::uint32_t> index(static_cast<std::size_t>(n));
+        TAABB box;
+        for (int i = 0; i < n; ++i) {
+            const TVector3f& p = v[i];
+            std::uint32_t bits[3];
+            std::memcpy(bits, &p, sizeof bits);
+            const std::uint32_t h = ((bits[0] * 0x9E3779B1u) ^ (bits[1] * 0x85EBCA77u) ^ (bits[2] * 0xC2B2AE3Du)) >> 16;
+            std::uint32_t& slot = recent[h];
+            if (slot != ~0u && std::memcmp(&corners[slot], &p, sizeof p) == 0) {
+                index[std::size_t(i)] = slot;
+                continue;
+            }
+            slot = static_cast<std::uint32_t>(corners.size());
+            index[std::size_t(i)] = slot;
+            corners.push_back(p);
+            box.Include(p);
+        }
+        if (!b.Vbo) Gl->glGenBuffers(1, &b.Vbo);
+        if (!b.Ibo) Gl->glGenBuffers(1, &b.Ibo);
+        Gl->glBindBuffer(GL_ARRAY_BUFFER, b.Vbo);
+        Gl->glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(corners.size() * sizeof(TVector3f)), corners.data(), GL_STATIC_DRAW);
+        Gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
+        Gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, b.Ibo);
+        Gl->glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(index.size() * sizeof(std::uint32_t)), index.data(),
+                         GL_STATIC_DRAW);
+        Gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+        UploadedBytes += corners.size() * sizeof(TVector3f) + index.size() * sizeof(std::uint32_t);
+        b.Vertices = n;
+        b.Box = box;
     }
 
     void Upload(const TMeshObject& mo, TMeshBuffer& b)
@@ -136,12 +264,22 @@ struct TSceneViewer::TRenderer {
             src = &tris;
         }
         const int n = src->Count() / 3 * 3;
+        if (MeshProgram) {
+            UploadIndexed(src->Data(), n, b);
+            b.Revision = mo.Vertices.Revision();
+            return;
+        }
         // Facet normals from the winding: stored normals of files are often
         // missing or wrong, and both sides are lit anyway. Written straight
         // into the buffer when it can be mapped, to spare a copy of it.
         const TVector3f* v = src->Data();
+        TAABB box;
         auto fill = [&](float* data) {
+            box = TAABB{};
             for (int i = 0; i < n; i += 3) {
+                box.Include(v[i]);
+                box.Include(v[i + 1]);
+                box.Include(v[i + 2]);
                 const TVector3f nrm = VectorNormalize(VectorCrossProduct(v[i + 1] - v[i], v[i + 2] - v[i]));
                 for (int k = 0; k < 3; ++k) {
                     float* d = data + std::size_t(i + k) * 6;
@@ -167,16 +305,20 @@ struct TSceneViewer::TRenderer {
             Gl->glBufferData(GL_ARRAY_BUFFER, bytes, data.data(), GL_STATIC_DRAW);
         }
         b.Vertices = n;
+        b.Box = box;
         b.Revision = mo.Vertices.Revision();
         UploadedBytes += std::uint64_t(bytes);
     }
 
     // ------------------------------------------------------------ lines
 
-    void AllocateSlot(TLineSlot& s, int count)
+    // A slot of `count` nodes and some room to grow; the line's nodes on the
+    // GPU so far move along (by a copy between buffers where possible).
+    void AllocateSlot(TLineSlot& s, int count, const TAffineVectorList& nodes)
     {
-        if (s.Page >= 0) WastedNodes += s.Capacity;
-        const int cap = std::max(count + count / 2, 16);
+        // A path made at once gets an exact slot, so that fresh slots lie
+        // end to end and go up together; a growing one doubles.
+        const int cap = s.Page < 0 ? std::max(count, 2) : std::max(2 * count, 16);
         int page = -1;
         if (cap <= kPageNodes) {
             for (int i = int(Pages.size()) - 1; i >= 0 && i >= int(Pages.size()) - 2; --i)
@@ -194,30 +336,81 @@ struct TSceneViewer::TRenderer {
             Pages.push_back(p);
             page = int(Pages.size()) - 1;
         }
-        s.Page = page;
-        s.First = Pages[page].Used;
-        s.Capacity = cap;
+        const int first = Pages[page].Used;
         Pages[page].Used += cap;
+        if (s.Page >= 0 && s.Count > 0) {
+            if (Copy) {
+                Gl->glBindBuffer(GL_COPY_READ_BUFFER, Pages[s.Page].Vbo);
+                Gl->glBindBuffer(GL_COPY_WRITE_BUFFER, Pages[page].Vbo);
+                Copy->glCopyBufferSubData(GL_COPY_READ_BUFFER, GL_COPY_WRITE_BUFFER, GLintptr(s.First) * 12,
+                                          GLintptr(first) * 12, GLsizeiptr(s.Count) * 12);
+            } else {
+                Jobs.push_back({page, first, nodes.Data(), s.Count});
+            }
+        }
+        if (s.Page >= 0) WastedNodes += s.Capacity;
+        s.Page = page;
+        s.First = first;
+        s.Capacity = cap;
     }
 
+    // Queues what changed in the line's nodes since the last frame: only the
+    // nodes appended when nothing before them changed, all of them otherwise.
     void PrepareLine(const TLines& line, const TMatrix4f& world)
     {
         const TAffineVectorList& nodes = line.Nodes();
-        if (nodes.Count() == 0) return;
+        const int n = nodes.Count();
+        if (n == 0) return;
         TLineSlot& s = Lines[nodes.Id()];
         s.Seen = Frame;
         if (s.Revision != nodes.Revision()) {
-            if (s.Page < 0 || nodes.Count() > s.Capacity) AllocateSlot(s, nodes.Count());
-            LiveNodes += nodes.Count() - s.Count;
-            Gl->glBindBuffer(GL_ARRAY_BUFFER, Pages[s.Page].Vbo);
-            Gl->glBufferSubData(GL_ARRAY_BUFFER, GLintptr(s.First) * 12, GLsizeiptr(nodes.Count()) * 12,
-                                nodes.Data());
-            UploadedBytes += std::uint64_t(nodes.Count()) * 12;
-            s.Count = nodes.Count();
+            const bool appended = s.Page >= 0 && nodes.RewriteRevision() <= s.Revision && n >= s.Count;
+            int from = appended ? s.Count : 0;
+            if (!appended) {
+                LiveNodes -= s.Count;
+                s.Count = 0;
+                s.Box = TAABB{};
+            }
+            if (s.Page < 0 || n > s.Capacity) AllocateSlot(s, n, nodes);
+            LiveNodes += n - s.Count;
+            for (int i = from; i < n; ++i) s.Box.Include(nodes[i]);
+            if (n > from) Jobs.push_back({s.Page, s.First + from, nodes.Data() + from, n - from});
+            s.Count = n;
             s.Revision = nodes.Revision();
         }
+        Bounds.Include(TransformBox(s.Box, world));
         Items.push_back({world, line.LineColor, line.LinePattern, line.LineWidth, s.Page, s.First, s.Count,
                          line.NodesAspect != lnaInvisible, line.NodeSize});
+    }
+
+    // Sends the queued nodes, one buffer update per run of pieces that lie
+    // end to end in a page (the paths of a slicing pass, for instance).
+    void FlushJobs()
+    {
+        if (Jobs.empty()) return;
+        std::sort(Jobs.begin(), Jobs.end(),
+                  [](const TNodeJob& a, const TNodeJob& b) { return a.Page != b.Page ? a.Page < b.Page : a.Dst < b.Dst; });
+        for (std::size_t i = 0; i < Jobs.size();) {
+            std::size_t j = i + 1;
+            int end = Jobs[i].Dst + Jobs[i].Count;
+            while (j < Jobs.size() && Jobs[j].Page == Jobs[i].Page && Jobs[j].Dst == end) end += Jobs[j++].Count;
+            Gl->glBindBuffer(GL_ARRAY_BUFFER, Pages[Jobs[i].Page].Vbo);
+            const GLsizeiptr bytes = GLsizeiptr(end - Jobs[i].Dst) * 12;
+            if (j == i + 1) {
+                Gl->glBufferSubData(GL_ARRAY_BUFFER, GLintptr(Jobs[i].Dst) * 12, bytes, Jobs[i].Src);
+            } else {
+                Staging.clear();
+                for (std::size_t k = i; k < j; ++k) Staging.insert(Staging.end(), Jobs[k].Src, Jobs[k].Src + Jobs[k].Count);
+                Gl->glBufferSubData(GL_ARRAY_BUFFER, GLintptr(Jobs[i].Dst) * 12, bytes, Staging.data());
+            }
+            NodeBytes += std::uint64_t(bytes);
+            ++NodeUploads;
+            UploadedBytes += std::uint64_t(bytes);
+            i = j;
+        }
+        Jobs.clear();
+        if (Staging.capacity() > std::size_t(kPageNodes)) std::vector<TVector3f>().swap(Staging);
+        Gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
     }
 
     void DrawLineItems(const TMatrix4f& view)
@@ -337,23 +530,43 @@ struct TSceneViewer::TRenderer {
         o.ForEachChild([&](const TBaseSceneObject* c) { Keep(*c); });
     }
 
-    void Collect(const TBaseSceneObject& o, const TMatrix4f& parent, const TMatrix4f& view)
+    // Walks the tree once: uploads what changed and gathers what to draw and
+    // the world box of it all, so that the projection can enclose the scene.
+    void Collect(const TBaseSceneObject& o, const TMatrix4f& parent)
     {
         if (!o.Visible) {
             Keep(o);
             return;
         }
         const TMatrix4f world = o.Matrix() * parent;
-        if (auto* mesh = dynamic_cast<const TBaseMesh*>(&o)) DrawMesh(*mesh, world, view);
-        else if (auto* line = dynamic_cast<const TLines*>(&o)) PrepareLine(*line, world);
-        else if (auto* grid = dynamic_cast<const TXYZGrid*>(&o)) { Unlit(); DrawGrid(*grid, world, view); Lit(); }
-        else if (auto* arrow = dynamic_cast<const TArrowLine*>(&o)) DrawArrow(*arrow, world, view);
-        else if (auto* cube = dynamic_cast<const TDummyCube*>(&o); cube && cube->VisibleAtRunTime) {
+        if (auto* mesh = dynamic_cast<const TBaseMesh*>(&o)) {
+            PrepareMesh(*mesh, world);
+        } else if (auto* line = dynamic_cast<const TLines*>(&o)) {
+            PrepareLine(*line, world);
+        } else if (dynamic_cast<const TXYZGrid*>(&o) || dynamic_cast<const TArrowLine*>(&o) ||
+                   (dynamic_cast<const TDummyCube*>(&o) && static_cast<const TDummyCube&>(o).VisibleAtRunTime)) {
+            o.GrowOwnBox(Bounds, world);
+            Others.push_back({&o, world});
+        }
+        o.ForEachChild([&](const TBaseSceneObject* c) { Collect(*c, world); });
+    }
+
+    void DrawCollected(const TMatrix4f& view)
+    {
+        for (const TMeshItem& m : MeshItems) DrawMesh(*m.Mesh, m.World, view);
+        for (const TOtherItem& it : Others) {
+            const TBaseSceneObject* o = it.Object;
+            if (auto* arrow = dynamic_cast<const TArrowLine*>(o)) {
+                DrawArrow(*arrow, it.World, view);
+                continue;
+            }
             Unlit();
-            DrawCube(*cube, world, view);
+            if (auto* grid = dynamic_cast<const TXYZGrid*>(o)) DrawGrid(*grid, it.World, view);
+            else DrawCube(static_cast<const TDummyCube&>(*o), it.World, view);
             Lit();
         }
-        o.ForEachChild([&](const TBaseSceneObject* c) { Collect(*c, world, view); });
+        MeshItems.clear();
+        Others.clear();
     }
 
     void Lit()
@@ -367,16 +580,26 @@ struct TSceneViewer::TRenderer {
         Gl->glDisableClientState(GL_NORMAL_ARRAY);
     }
 
-    void Sweep()
+    void DeleteMesh(TMeshBuffer& m)
+    {
+        Gl->glDeleteBuffers(1, &m.Vbo);
+        if (m.Ibo) Gl->glDeleteBuffers(1, &m.Ibo);
+    }
+
+    void SweepMeshes()
     {
         for (auto it = Meshes.begin(); it != Meshes.end();) {
             if (it->second.Seen != Frame) {
-                Gl->glDeleteBuffers(1, &it->second.Vbo);
+                DeleteMesh(it->second);
                 it = Meshes.erase(it);
             } else {
                 ++it;
             }
         }
+    }
+
+    void SweepLines()
+    {
         for (auto it = Lines.begin(); it != Lines.end();) {
             if (it->second.Seen != Frame) {
                 WastedNodes += it->second.Capacity;
@@ -400,6 +623,11 @@ TSceneViewer::TSceneViewer(QWidget* parent) : QOpenGLWidget(parent), m_Renderer(
     setFormat(fmt);
     setMouseTracking(true);
 }
+
+std::uint64_t TSceneViewer::NodeBytesUploaded() const { return m_Renderer->NodeBytes; }
+int TSceneViewer::NodeUploads() const { return m_Renderer->NodeUploads; }
+
+bool TSceneViewer::UsesShaders() const { return m_Renderer->MeshProgram != nullptr; }
 
 TSceneViewer::~TSceneViewer()
 {
@@ -436,6 +664,14 @@ void TSceneViewer::initializeGL()
 {
     m_Renderer->Gl = QOpenGLVersionFunctionsFactory::get<QOpenGLFunctions_2_1>(context());
     if (m_Renderer->Gl) m_Renderer->Gl->initializeOpenGLFunctions();
+    const QSurfaceFormat fmt = context()->format();
+    m_Renderer->Copy = fmt.version() >= qMakePair(3, 1) ? context()->extraFunctions() : nullptr;
+    if (m_Renderer->Gl && fmt.version() >= qMakePair(3, 0) && !qEnvironmentVariableIsSet("MORVELAN_FIXED_FUNCTION")) {
+        auto program = std::make_unique<QOpenGLShaderProgram>();
+        if (program->addShaderFromSourceCode(QOpenGLShader::Vertex, kMeshVertex) &&
+            program->addShaderFromSourceCode(QOpenGLShader::Fragment, kMeshFragment) && program->link())
+            m_Renderer->MeshProgram = std::move(program);
+    }
     connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, [this] {
         if (!m_Renderer->Gl) return;
         makeCurrent();
@@ -447,19 +683,57 @@ void TSceneViewer::initializeGL()
 
 void TSceneViewer::resizeGL(int, int) {}
 
+void TSceneViewer::resizeEvent(QResizeEvent* event)
+{
+    // The base class draws at once for the new size; that frame would come
+    // before the owner has framed the view for it (a panel shown while a
+    // model loads, the window maximized at start). Only clear it, and draw
+    // the scene with the repaint that follows.
+    m_Resizing = true;
+    QOpenGLWidget::resizeEvent(event);
+    m_Resizing = false;
+    update();
+}
+
 void TSceneViewer::paintGL()
 {
     TRenderer& r = *m_Renderer;
     QOpenGLFunctions_2_1* gl = r.Gl;
     if (!gl) return;
-    ++r.Frame;
-    ++m_Frames;
     const qreal dpr = devicePixelRatioF();
     gl->glViewport(0, 0, GLsizei(width() * dpr), GLsizei(height() * dpr));
     gl->glClearColor(BackgroundColor.X, BackgroundColor.Y, BackgroundColor.Z, 1.0f);
     gl->glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    if (!m_Scene) return;
+    if (m_Resizing) return;
+    ++r.Frame;
+    ++m_Frames;
+    if (m_Scene) {
+        r.Bounds = TAABB{};
+        r.Collect(m_Scene->Objects(), IdentityHmgMatrix());
+        r.FlushJobs();
+        Buffer();
+        m_Buffer.SceneRadius = 0;
+        if (m_Camera && !r.Bounds.IsEmpty()) {
+            // The sphere about the target that holds every corner of the box.
+            const TVector3f t = m_Camera->TargetPosition();
+            float r2 = 0;
+            for (int k = 0; k < 8; ++k) {
+                const TVector3f c{k & 1 ? r.Bounds.Max.X : r.Bounds.Min.X, k & 2 ? r.Bounds.Max.Y : r.Bounds.Min.Y,
+                                  k & 4 ? r.Bounds.Max.Z : r.Bounds.Min.Z};
+                r2 = std::max(r2, VectorDotProduct(c - t, c - t));
+            }
+            if (std::isfinite(r2)) m_Buffer.SceneRadius = std::sqrt(r2);
+        }
+        DrawScene(r);
+        r.SweepMeshes();
+        r.SweepLines();
+    }
+    if (OnFrame) OnFrame();
+}
 
+void TSceneViewer::DrawScene(TRenderer& r)
+{
+    QOpenGLFunctions_2_1* gl = r.Gl;
     const TViewerBuffer& buf = Buffer();
     const TMatrix4f view = m_Camera ? m_Camera->ViewMatrix() : TMatrix4f{};
     gl->glMatrixMode(GL_PROJECTION);
@@ -485,13 +759,10 @@ void TSceneViewer::paintGL()
     gl->glPolygonOffset(1.0f, 1.0f);
     gl->glEnableClientState(GL_VERTEX_ARRAY);
     r.Lit();
-
-    r.Collect(m_Scene->Objects(), IdentityHmgMatrix(), view);
-
+    r.DrawCollected(view);
     r.Unlit();
     r.DrawLineItems(view);
     gl->glDisableClientState(GL_VERTEX_ARRAY);
-    r.Sweep();
 }
 
 std::uint64_t TSceneViewer::UploadedBytes() const { return m_Renderer->UploadedBytes; }

@@ -1,6 +1,7 @@
 // The 3D view: a Qt OpenGL widget that draws a scene through its camera.
-// Mesh and line data go to GPU buffers once and again only when they change.
-// Mouse input is passed on through signals; the owner decides what it does.
+// Mesh and line data go to GPU buffers once and again only when they change;
+// a line that grows sends only its new nodes. Mouse input is passed on
+// through signals; the owner decides what it does.
 #pragma once
 
 #include "scene/Camera.h"
@@ -9,6 +10,7 @@
 #include <QOpenGLWidget>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class QMouseEvent;
@@ -31,7 +33,9 @@ public:
     // Silver by default.
     TColorVector BackgroundColor{0.75f, 0.75f, 0.75f, 1.0f};
 
-    // Requests a repaint; call it after changing the scene.
+    // Requests a repaint; call it after changing the scene. It only
+    // schedules the frame, drawn with the window's next paint (which the
+    // window's pending-messages step spaces out while a long task runs).
     void Invalidate() { update(); }
 
     // Projection state for the widget's current size (logical pixels) and
@@ -42,10 +46,21 @@ public:
     TVector3f ScreenToVector(float x, float y) const { return Buffer().ScreenToVector(x, y); }
     TVector3f OrthoScreenToWorld(float x, float y) const { return Buffer().OrthoScreenToWorld(x, y); }
 
-    // Frames drawn so far (for tests and benchmarks).
+    // Frames drawn so far (for tests and benchmarks), and a hook called after
+    // each one is drawn. A frame forced by a resize only clears the view and
+    // counts as none: the scene is drawn by the repaint that follows.
     int FramesRendered() const { return m_Frames; }
-    // Bytes of vertex data sent to the GPU so far (for tests and benchmarks).
+    std::function<void()> OnFrame;
+    // Bytes of vertex data sent to the GPU so far, of them those of line
+    // nodes, and the buffer updates that carried the nodes (for tests and
+    // benchmarks).
     std::uint64_t UploadedBytes() const;
+    std::uint64_t NodeBytesUploaded() const;
+    int NodeUploads() const;
+    // True when meshes are drawn by shaders (OpenGL 3.0; the environment
+    // variable MORVELAN_FIXED_FUNCTION turns them off), false on the
+    // fixed-function drawing. Known once the view was first drawn.
+    bool UsesShaders() const;
 
 signals:
     void MouseDown(QMouseEvent* event);
@@ -57,6 +72,7 @@ protected:
     void initializeGL() override;
     void resizeGL(int w, int h) override;
     void paintGL() override;
+    void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -64,11 +80,13 @@ protected:
 
 private:
     struct TRenderer;
+    void DrawScene(TRenderer& r);
     TScene* m_Scene = nullptr;
     TCamera* m_Camera = nullptr;
     mutable TViewerBuffer m_Buffer;
     std::unique_ptr<TRenderer> m_Renderer;
     int m_Frames = 0;
+    bool m_Resizing = false;
 };
 
 }  // namespace scene

@@ -3,6 +3,11 @@
 #include "workbench/ui/FileNames.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QPointer>
+#include <QSet>
+#include <QTimer>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -84,8 +89,64 @@ void TQtDialogs::SetBusy(bool busy)
         QApplication::restoreOverrideCursor();
 }
 
+namespace {
+
+// Spaces out the paints of the program's windows while a long task processes
+// messages from its loop: a window is painted at most once per
+// kBusyPaintMs then, and the requests in between are merged into the next
+// paint. Painting a window (the 3D view and the composition of the whole
+// window) costs far more than a slicing pass.
+class TPaintCadence : public QObject {
+public:
+    static TPaintCadence& Instance()
+    {
+        static TPaintCadence* cadence = [] {
+            auto* c = new TPaintCadence(qApp);
+            qApp->installEventFilter(c);
+            return c;
+        }();
+        return *cadence;
+    }
+
+    void LoopStep() { loopStep_.start(); }
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() != QEvent::UpdateRequest || !o->isWidgetType()) return false;
+        auto* w = static_cast<QWidget*>(o);
+        if (!w->isWindow()) return false;
+        QElapsedTimer& last = lastPaint_[o];
+        if (!last.isValid()) connect(o, &QObject::destroyed, this, [this, o] { lastPaint_.remove(o); });
+        const bool busy = loopStep_.isValid() && !loopStep_.hasExpired(TQtDialogs::kBusyPaintMs);
+        if (!busy || !last.isValid() || last.hasExpired(TQtDialogs::kBusyPaintMs)) {
+            last.start();
+            return false;
+        }
+        // Held back: ask again when the interval is over (once per window).
+        if (!pending_.contains(o)) {
+            pending_.insert(o);
+            QPointer<QWidget> target(w);
+            QTimer::singleShot(int(TQtDialogs::kBusyPaintMs - last.elapsed()) + 1, this, [this, target, o] {
+                pending_.remove(o);
+                if (target) QCoreApplication::postEvent(target, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
+            });
+        }
+        return true;
+    }
+
+private:
+    using QObject::QObject;
+    QElapsedTimer loopStep_;
+    QHash<QObject*, QElapsedTimer> lastPaint_;
+    QSet<QObject*> pending_;
+};
+
+}  // namespace
+
 void TQtDialogs::ProcessMessages()
 {
+    TPaintCadence::Instance().LoopStep();
     QCoreApplication::processEvents();
 }
 

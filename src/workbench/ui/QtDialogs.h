@@ -17,7 +17,13 @@ public:
     bool Ask(const std::string& text) override;
     bool Execute(platform::TFileDialog& dlg) override;
     void SetBusy(bool busy) override;
+    // Processes pending messages for a long task's loop (slicing passes, a
+    // running simulation). The window stays responsive and closable, but
+    // while such a loop runs its paints are spaced at least kBusyPaintMs
+    // apart and never forced at once: the requests in between, the 3D
+    // view's included, are merged into the next paint.
     void ProcessMessages() override;
+    static constexpr int kBusyPaintMs = 100;
 
     // "Desc|*.a|Desc2|*.*" as a Qt filter list "Desc (*.a);;Desc2 (*.*)".
     static QString QtFilter(const std::string& filter, int index, QString* selected);

@@ -176,6 +176,7 @@ void TForm1::FormCreate()
 
 void TForm1::FormShow()
 {
+    startFraming_ = true;
     ZakazZmen = false;
     TB_ZamekClick();
     E_VrstvaOd->SetAutoIncrement(true);
@@ -292,6 +293,15 @@ void TForm1::closeEvent(QCloseEvent* e)
 
 bool TForm1::eventFilter(QObject* watched, QEvent* e)
 {
+    if (startFraming_) {
+        const QEvent::Type t = e->type();
+        if (watched == SceneViewer && t == QEvent::Resize && lastFramed_) {
+            NastavPohled(lastFramed_, lastPohled_);
+        } else if ((t == QEvent::MouseButtonPress || t == QEvent::KeyPress || t == QEvent::Wheel || t == QEvent::Drop) &&
+                   watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == this) {
+            startFraming_ = false;
+        }
+    }
     if (e->type() == QEvent::Wheel && watched->isWidgetType() &&
         static_cast<QWidget*>(watched)->window() == this) {
         auto* we = static_cast<QWheelEvent*>(e);
@@ -408,6 +418,8 @@ void TForm1::NastavPohled(scene::TBaseSceneObject* Obj, int Pohled)
     if (!Obj) return;
     core::NastavPohled(*Camera, *TargetCube, *Obj, Pohled, SceneViewer->width(), SceneViewer->height(),
                        CB_OrtoProjekce->isChecked());
+    lastFramed_ = Obj;
+    lastPohled_ = Pohled;
     ObnovPohled();
 }
 

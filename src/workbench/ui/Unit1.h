@@ -308,6 +308,12 @@ private:
     void ZrcadliSimulaci();
 
     std::unique_ptr<platform::TDialogs> dialogs_;
+    // The view framed at start (and for the command line's models) is framed
+    // again for each new size of the 3D view until the user first acts:
+    // the window reaches its maximized size only after it was shown.
+    bool startFraming_ = false;
+    scene::TBaseSceneObject* lastFramed_ = nullptr;
+    int lastPohled_ = 0;
     TCommandLine args_;
     std::string exeFolder_;
     bool shown_ = false;

@@ -104,10 +104,10 @@ void TForm1::TB_RezyClick()
         explicit TUdalosti(TForm1& f) : f_(f) {}
         void OnPass(double Z) override
         {
-            // Show what is done so far, then let the window breathe.
+            // Show what is done so far, then let the window breathe; it is
+            // painted at the pending-messages step's own pace.
             f_.PridejCary(f_.Lines.size());
             f_.InfoPanel->setText(QString::fromStdString(core::TextPruchodu(Z)));
-            f_.InfoPanel->repaint();
             f_.ObnovPohled();
             f_.Dialogs().ProcessMessages();
             if (f_.zavritPoRezu_) throw TPreruseniRezu{};
@@ -134,7 +134,7 @@ void TForm1::TB_RezyClick()
                 m.Mesh->Visible = false;
                 Modely->ObnovObrazek(i);
             }
-            LB_Mesh->repaint();
+            LB_Mesh->update();
             core::VypoctiDrahy(telesa, par, udalosti, Drahy);
             PridejCary(Lines.size());
             konec = true;

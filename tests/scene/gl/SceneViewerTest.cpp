@@ -75,18 +75,25 @@ int CountPixels(const QImage& img, bool (*pred)(QRgb))
     return n;
 }
 
+// The half donut fixture under group, blue as the program's models are.
+TFreeForm* HalfDonut(TDummyCube* group)
+{
+    stl::RegisterSTLFormat();
+    auto* mesh = group->AddNewChild<TFreeForm>();
+    mesh->LoadFromFile(std::string(MORVELAN_FIXTURES) + "/stl/stl_binary_HalfDonut.stl");
+    mesh->Material.FrontProperties.Ambient = mesh->Material.BackProperties.Ambient = ConvertWinColor(0xFF0000);
+    mesh->Material.FrontProperties.Diffuse = mesh->Material.BackProperties.Diffuse = {1, 1, 1, 1};
+    return mesh;
+}
+
 }  // namespace
 
 TEST(SceneViewer, ShowsStlModelLoadedByExtension)
 {
-    stl::RegisterSTLFormat();
     TTestScene s;
     auto* group = s.ModelCube->AddNewChild<TDummyCube>();
-    auto* mesh = group->AddNewChild<TFreeForm>();
-    mesh->LoadFromFile(std::string(MORVELAN_FIXTURES) + "/stl/stl_binary_HalfDonut.stl");
+    auto* mesh = HalfDonut(group);
     ASSERT_EQ(mesh->MeshObjects.VertexCount(), 288 * 3);
-    mesh->Material.FrontProperties.Ambient = mesh->Material.BackProperties.Ambient = ConvertWinColor(0xFF0000);
-    mesh->Material.FrontProperties.Diffuse = mesh->Material.BackProperties.Diffuse = {1, 1, 1, 1};
     // Scale the small model up so it fills part of the build area.
     const TAABB box = mesh->BoundingBoxLocal();
     const float k = 80 / std::max({box.Size().X, box.Size().Y, box.Size().Z});
@@ -118,6 +125,44 @@ TEST(SceneViewer, ShowsStlModelLoadedByExtension)
     EXPECT_LT(CountPixels(hidden, [](QRgb p) { return qBlue(p) > qRed(p) + 20; }), 50);
 }
 
+// The shaded mesh looks as the fixed-function drawing does: the same head
+// light on both sides, each face flat.
+TEST(SceneViewer, ShadersLightMeshesAsTheFixedFunctionDrawingDoes)
+{
+    TTestScene s;
+    auto* group = s.ModelCube->AddNewChild<TDummyCube>();
+    auto* mesh = HalfDonut(group);
+    const TAABB box = mesh->BoundingBoxLocal();
+    const float k = 60 / std::max({box.Size().X, box.Size().Y, box.Size().Z});
+    group->SetScale(k, 1.5f * k, 1.2f * k);  // unequal: normals need the inverse transpose
+    group->SetDirection({0.3f, -0.2f, 0.9f});
+    mesh->SetPosition(-box.Center().X, -box.Center().Y, -box.Center().Z);
+    QImage pictures[2];
+    for (int k = 0; k < 2; ++k) {
+        if (k == 1) qputenv("MORVELAN_FIXED_FUNCTION", "1");
+        TSceneViewer viewer;
+        viewer.SetScene(&s.Scene);
+        viewer.SetCamera(s.Camera);
+        s.FrameIso(480);
+        ShowAndWait(viewer);
+        pictures[k] = viewer.grabFramebuffer();
+        EXPECT_EQ(viewer.UsesShaders(), k == 0);
+    }
+    qunsetenv("MORVELAN_FIXED_FUNCTION");
+    int model = 0, off = 0;
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x) {
+            const QRgb a = pictures[0].pixel(x, y), b = pictures[1].pixel(x, y);
+            if (qBlue(b) <= qRed(b) + 20) continue;
+            ++model;
+            const int d = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                    std::abs(qBlue(a) - qBlue(b))});
+            off += d > 6;
+        }
+    EXPECT_GT(model, 3000);
+    EXPECT_LT(off, model / 50);  // edges may differ by a pixel
+}
+
 TEST(SceneViewer, DrawsManyPathLinesWithStyles)
 {
     TTestScene s;
@@ -145,10 +190,134 @@ TEST(SceneViewer, DrawsManyPathLinesWithStyles)
     QImage img = viewer.grabFramebuffer();
     img.save(QString(MORVELAN_TEST_OUTPUT) + "/viewer_lines.png");
     EXPECT_GT(CountPixels(img, [](QRgb p) { return qRed(p) > 200 && qGreen(p) < 80; }), 5000);
+    // The paths went up together, not one buffer update each.
+    EXPECT_LE(viewer.NodeUploads(), 2);
+    EXPECT_EQ(viewer.NodeBytesUploaded(), 20000u * 3 * sizeof(TVector3f));
 
     // Changing nodes afterwards reaches the picture: clear every line.
     for (int i = 0; i < s.ModelCube->Count(); ++i)
         if (auto* l = dynamic_cast<TLines*>(s.ModelCube->Child(i))) l->ClearNodes();
     img = viewer.grabFramebuffer();
     EXPECT_EQ(CountPixels(img, [](QRgb p) { return qRed(p) > 200 && qGreen(p) < 80; }), 0);
+}
+
+namespace {
+
+// A square of side 2a about (cx, cy) at height z, two triangles.
+TFreeForm* Square(TBaseSceneObject* parent, float cx, float cy, float a, float z, TColorVector color)
+{
+    auto* mesh = parent->AddNewChild<TFreeForm>();
+    auto* mo = TMeshObject::CreateOwned(mesh->MeshObjects);
+    const TVector3f p0{cx - a, cy - a, z}, p1{cx + a, cy - a, z}, p2{cx + a, cy + a, z}, p3{cx - a, cy + a, z};
+    mo->Vertices.Add(p0, p1, p2);
+    mo->Vertices.Add(p0, p2, p3);
+    mesh->Material.FrontProperties.Ambient = mesh->Material.BackProperties.Ambient = color;
+    mesh->Material.FrontProperties.Diffuse = mesh->Material.BackProperties.Diffuse = color;
+    return mesh;
+}
+
+bool IsRed(QRgb p) { return qRed(p) > 150 && qGreen(p) < 60 && qBlue(p) < 60; }
+bool IsGreen(QRgb p) { return qGreen(p) > 150 && qRed(p) < 60 && qBlue(p) < 60; }
+
+}  // namespace
+
+TEST(SceneViewer, AppendedNodesAndNewColoursSendOnlyWhatChanged)
+{
+    TTestScene s;
+    s.Grid->Visible = s.ArrowX->Visible = false;
+    s.Area->VisibleAtRunTime = false;
+    auto* l = s.ModelCube->AddNewChild<TLines>();
+    l->NodesAspect = lnaInvisible;
+    l->LineColor = {1, 0, 0, 1};
+    l->LineWidth = 3;
+    for (int i = 0; i < 1000; ++i) l->AddNode(-90 + i * 0.09f, 0, 0);
+    TSceneViewer viewer;
+    viewer.SetScene(&s.Scene);
+    viewer.SetCamera(s.Camera);
+    s.FrameIso(480);
+    ShowAndWait(viewer);
+    viewer.grabFramebuffer();
+    const std::uint64_t node = sizeof(TVector3f);
+    std::uint64_t sent = viewer.NodeBytesUploaded();
+    EXPECT_EQ(sent, 1000 * node);
+    auto sentSince = [&] {
+        viewer.grabFramebuffer();
+        const std::uint64_t d = viewer.NodeBytesUploaded() - sent;
+        sent = viewer.NodeBytesUploaded();
+        return d;
+    };
+
+    // A simulation's growing path: past the line's room and within it.
+    for (int round = 0; round < 3; ++round) {
+        for (int i = 0; i < 10; ++i) l->AddNode(0, 0.5f * (round * 10 + i + 1), 0);
+        EXPECT_EQ(sentSince(), 10 * node) << round;
+    }
+    // The new part is drawn: a red run up the Y axis.
+    QImage img = viewer.grabFramebuffer();
+    const TVector3f top = viewer.WorldToScreen({0, 14, 0});
+    EXPECT_TRUE(IsRed(img.pixel(int(top.X), 480 - int(top.Y))));
+
+    // Black to grey: no node goes again, the picture changes.
+    l->LineColor = {0.5f, 0.5f, 0.5f, 1};
+    EXPECT_EQ(sentSince(), 0u);
+    img = viewer.grabFramebuffer();
+    EXPECT_EQ(CountPixels(img, IsRed), 0);
+    EXPECT_FALSE(IsBackground(img.pixel(int(top.X), 480 - int(top.Y))));
+
+    // A change before the end sends the whole line again.
+    l->ClearNodes();
+    for (int i = 0; i < 20; ++i) l->AddNode(-90 + i, 10, 0);
+    EXPECT_EQ(sentSince(), 20 * node);
+}
+
+TEST(SceneViewer, ResizeDrawsNoFrameBeforeTheRepaintThatFollows)
+{
+    TTestScene s;
+    TSceneViewer viewer;
+    viewer.SetScene(&s.Scene);
+    viewer.SetCamera(s.Camera);
+    s.FrameIso(480);
+    ShowAndWait(viewer);
+    std::vector<int> widths;
+    viewer.OnFrame = [&] { widths.push_back(viewer.width()); };
+    viewer.resize(800, 600);
+    EXPECT_TRUE(widths.empty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !widths.empty(); }, 2000));
+    ASSERT_EQ(widths.size(), 1u);
+    EXPECT_EQ(widths[0], 800);
+}
+
+// Two squares 0.005 mm apart, the red one on top, seen along Z from the
+// distance the program's cameras keep: the depth buffer tells them apart.
+TEST(SceneViewer, DepthResolvesFarBelowAHundredthOfAMillimetre)
+{
+    for (TCameraStyle style : {csOrthogonal, csPerspective}) {
+        TTestScene s;
+        s.Grid->Visible = s.ArrowX->Visible = false;
+        // The lower one drawn last, where equal depths would let it win.
+        Square(s.ModelCube, 0, 0, 60, 10.005f, {1, 0, 0, 1});
+        Square(s.ModelCube, 0, 0, 60, 10, {0, 1, 0, 1});
+        s.Camera->CameraStyle = style;
+        s.Target->SetPosition(0, 0, 10);
+        s.Camera->SetDirection({0, 0, -1});
+        s.Camera->SetUp({0, 1, 0});
+        if (style == csOrthogonal) {
+            s.Camera->FocalLength = 480 / 250.0f * 0.05f;
+            s.Camera->SetPosition(0, 0, 10000);
+        } else {
+            s.Camera->FocalLength = 1000;
+            s.Camera->SetPosition(0, 0.001f, 10 + 1000 * 2 * 96 / (25.4f * 480) * 250);
+        }
+        TSceneViewer viewer;
+        viewer.SetScene(&s.Scene);
+        viewer.SetCamera(s.Camera);
+        ShowAndWait(viewer);
+        const QImage img = viewer.grabFramebuffer();
+        EXPECT_GT(CountPixels(img, IsRed), 20000) << style;
+        EXPECT_EQ(CountPixels(img, IsGreen), 0) << style;
+        float n = 0, f = 0;
+        viewer.Buffer().NearFar(n, f);
+        EXPECT_GT(n, 0) << style;
+        EXPECT_LT(f - n, 1000) << style;
+    }
 }

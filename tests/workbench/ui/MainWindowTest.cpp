@@ -7,7 +7,9 @@
 #include "platform/IniFile.h"
 #include "workbench/ui/FormState.h"
 #include "workbench/ui/Listing.h"
+#include "workbench/ui/Modely.h"
 #include "workbench/ui/Parametry.h"
+#include "workbench/ui/Startup.h"
 #include "support/TestWindow.h"
 
 #include <QApplication>
@@ -467,6 +469,52 @@ TEST_F(MainWindowTest, ViewPresetsAndWheelOnTheCadPage)
     const float f = cam->FocalLength;
     wheel(form->SceneViewer, 120);
     EXPECT_FLOAT_EQ(cam->FocalLength, f * 1.05f);
+}
+
+// The window reaches its final size only after it was shown, as a maximized
+// one does: the start-up view and a command line's model are framed for it.
+TEST_F(MainWindowTest, StartViewIsFramedForTheViewsFinalSize)
+{
+    const std::string cube = std::string(MORVELAN_FIXTURES) + "/models/cube.stl";
+    ui::InitializeUnits();
+    for (const char* orto : {"1", "0"}) {
+        for (bool model : {false, true}) {
+            SCOPED_TRACE(std::string("Orto=") + orto + (model ? ", command-line model" : ""));
+            WriteFile(UserFile(), std::string("[nast_prg]\nAppData=1\nOrto=") + orto + "\n");
+            auto d = std::make_unique<platform::TRecordingDialogs>();
+            QStringList args;
+            if (model) args << QString::fromStdString(cube);
+            ui::TForm1 form(ui::TCommandLine(args), std::move(d), exe_.string() + "/");
+            form.resize(700, 500);
+            Show(form);
+            const int w0 = form.SceneViewer->width();
+            form.resize(1200, 780);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return form.SceneViewer->width() > w0; }, 5000));
+            scene::TCamera* cam = form.Camera;
+            const float focal = cam->FocalLength;
+            const scene::TVector3f pos = cam->AbsolutePosition(), target = form.TargetCube->AbsolutePosition();
+            // What the framing for this size gives.
+            if (model)
+                form.NastavPohled(form.Modely->MeshList.at(0)->Mesh, 3);
+            else
+                form.TB_PohlISO->click();
+            EXPECT_FLOAT_EQ(cam->FocalLength, focal);
+            for (int i = 0; i < 3; ++i) {
+                EXPECT_NEAR(cam->AbsolutePosition()[i], pos[i], 1e-3f * std::abs(pos[i]) + 1e-3f) << i;
+                EXPECT_NEAR(form.TargetCube->AbsolutePosition()[i], target[i], 1e-3f) << i;
+            }
+
+            // Once the user acted, a new size keeps the view as it is.
+            QTest::keyClick(form.SceneViewer, Qt::Key_Shift);
+            const scene::TVector3f kept = cam->AbsolutePosition();
+            const float keptFocal = cam->FocalLength;
+            const int w1 = form.SceneViewer->width();
+            form.resize(900, 600);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return form.SceneViewer->width() < w1; }, 5000));
+            EXPECT_FLOAT_EQ(cam->FocalLength, keptFocal);
+            EXPECT_FLOAT_EQ(cam->AbsolutePosition().X, kept.X);
+        }
+    }
 }
 
 TEST_F(MainWindowTest, WheelOnParameterPageScrollsBySystemLines)

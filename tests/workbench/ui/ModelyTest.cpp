@@ -9,6 +9,7 @@
 #include "workbench/ui/Startup.h"
 #include "support/TestWindow.h"
 #include "workbench/ui/Unit1.h"
+#include "scene/gl/SceneViewer.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -168,6 +169,35 @@ TEST_F(ModelyUiTest, FirstModelIsListedSelectedPlacedAndFramed)
     // The outline frames the placed box.
     EXPECT_EQ(m.MeshObal->Scale(), (TVector3f{10, 10, 10}));
     EXPECT_EQ(m.MeshObal->Position(), (TVector3f{5, 5, 5}));
+}
+
+// Showing the figures bar makes the view smaller while the model loads; no
+// frame may show the model before it is placed and framed.
+TEST_F(ModelyUiTest, FirstModelIsDrawnOnlyOnceFramed)
+{
+    QApplication::processEvents();
+    ASSERT_FALSE(form->PanelCisel->isVisible());
+    struct TFrame {
+        TVector3f Camera;
+        float Focal;
+        int Height;
+    };
+    std::vector<TFrame> frames;
+    form->SceneViewer->OnFrame = [&] {
+        frames.push_back({form->Camera->AbsolutePosition(), form->Camera->FocalLength, form->SceneViewer->height()});
+    };
+    const int h0 = form->SceneViewer->height();
+    Load("cube.stl");
+    EXPECT_TRUE(frames.empty());
+    EXPECT_LT(form->SceneViewer->height(), h0);
+    const TVector3f framed = form->Camera->AbsolutePosition();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !frames.empty(); }, 2000));
+    QApplication::processEvents();
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames[0].Camera, framed);
+    EXPECT_EQ(frames[0].Focal, form->Camera->FocalLength);
+    EXPECT_EQ(frames[0].Height, form->SceneViewer->height());
+    form->SceneViewer->OnFrame = nullptr;
 }
 
 TEST_F(ModelyUiTest, LiftedModelIsPutDownKeepingXAndY)

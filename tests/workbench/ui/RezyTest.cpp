@@ -6,11 +6,14 @@
 #include "workbench/ui/Listing.h"
 #include "workbench/ui/Modely.h"
 #include "workbench/ui/Parametry.h"
+#include "workbench/ui/QtDialogs.h"
+#include "scene/gl/SceneViewer.h"
 #include "workbench/ui/Startup.h"
 #include "support/TestWindow.h"
 #include "workbench/ui/Unit1.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFrame>
 #include <QLabel>
 #include <QTemporaryDir>
@@ -138,6 +141,27 @@ TEST_F(RezyTest, ClosingWhileSlicingStopsItAndCloses)
     EXPECT_EQ(passes, 3);
     EXPECT_FALSE(form->isVisible());
     EXPECT_FALSE(form->Rezani());
+}
+
+TEST_F(RezyTest, ViewIsDrawnAtTheWindowsPaceNotAtEveryPass)
+{
+    // The window's own pending-messages step between the passes.
+    ui::TQtDialogs qt(form.get());
+    dialogs->OnProcessMessages = [&] { qt.ProcessMessages(); };
+    Par("E_Tloustka", "0.2");  // 50 layers of the 10 mm cube
+    form->NactiSTL(kCube);
+    QApplication::processEvents();
+    const int before = form->SceneViewer->FramesRendered();
+    QElapsedTimer t;
+    t.start();
+    Slice();
+    const qint64 ms = t.elapsed();
+    ASSERT_EQ(form->Lines.back().Vrstva, 50);
+    EXPECT_GE(dialogs->ProcessCalls, 50);
+    EXPECT_LE(form->SceneViewer->FramesRendered() - before, 1 + ms / ui::TQtDialogs::kBusyPaintMs);
+    // The finished paths are drawn soon after.
+    const int after = form->SceneViewer->FramesRendered();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->SceneViewer->FramesRendered() > after; }, 2000));
 }
 
 TEST_F(RezyTest, WhileSlicingOnlyTheCommandsThatChangeTheJobWait)
