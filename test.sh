@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs every test under a virtual display,
-# then runs the toolkit-free tests once more under AddressSanitizer.
+# runs them all once more under AddressSanitizer and UndefinedBehaviorSanitizer,
+# then runs each fuzz target for a short time (scripts/fuzz.sh).
 set -euo pipefail
 cd "$(dirname "$0")"
 . scripts/deps.sh
-morvelan_ensure_packages
+morvelan_ensure_packages $MORVELAN_TEST_PACKAGES
 morvelan_ensure_test_locale
 morvelan_build
 runtime="$(mktemp -d)"
@@ -14,8 +15,14 @@ export XDG_RUNTIME_DIR="$runtime"
 export QT_QPA_PLATFORM=xcb
 (cd build && xvfb-run -a -s "-screen 0 1280x800x24" ctest -j"$(nproc)" --output-on-failure "$@")
 
-# Out-of-bounds reads and use-after-free in the file readers, the kernel and
-# the core show up here even when the results happen to look right.
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVELAN_ASAN=ON -DMORVELAN_GUI=OFF -DMORVELAN_BENCH=OFF
+# Out-of-bounds reads, use-after-free, leaks and undefined behaviour (float to
+# integer overflow included) show up here even when the results look right.
+# The first report stops the test.
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVELAN_ASAN=ON -DMORVELAN_BENCH=OFF
 cmake --build build-asan -j"$(morvelan_jobs)"
-(cd build-asan && ctest -j"$(nproc)" --output-on-failure "$@")
+export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp"
+(cd build-asan && xvfb-run -a -s "-screen 0 1280x800x24" ctest -j"$(nproc)" --output-on-failure "$@")
+
+# Each fuzz target for 20 s; a crash, leak, hang or broken check fails.
+scripts/fuzz.sh 20

@@ -2,6 +2,8 @@
 MORVELAN_PACKAGES="cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev
   qt6-translations-l10n libgl-dev libgl1-mesa-dev libgl1-mesa-dri libglm-dev fonts-dejavu-core
   xvfb xauth libgtest-dev libgmock-dev libbenchmark-dev locales"
+# Only test.sh needs these: the fuzz targets are built with clang and libFuzzer.
+MORVELAN_TEST_PACKAGES="clang libclang-rt-dev"
 
 morvelan_ensure_packages() {
   local missing=() p

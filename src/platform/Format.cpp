@@ -1,5 +1,6 @@
 #include "platform/Format.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -196,7 +197,10 @@ std::string RealToText(double v)
     double a = std::fabs(v);
     if (a == 0.0) return "0";
     Digits g = Decimal18(a);
-    RoundTo(g, 15);
+    // Next to the largest double, rounding up would write a number no reader
+    // takes back (it overflows); such values are cut to 15 digits instead.
+    if (a > 1.79769313486231e308) g.n = std::min(g.n, 15);
+    else RoundTo(g, 15);
     AppendPlain(out, v < 0, g, false, -1);
     return out;
 }

@@ -1,23 +1,12 @@
 #include "platform/IniFile.h"
 
 #include "platform/Format.h"
+#include "platform/TextCase.h"
 
 #include <fstream>
 #include <sstream>
 
 namespace platform {
-
-bool SameTextAscii(const std::string& a, const std::string& b)
-{
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
-        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
-        if (x != y) return false;
-    }
-    return true;
-}
 
 namespace {
 
@@ -49,46 +38,62 @@ TIniFile::TIniFile(std::string path) : path_(std::move(path))
         bom_ = true;
         all.erase(0, 3);
     }
-    crlf_ = all.find("\r\n") != std::string::npos;
+    // CR LF, LF and a lone CR all end a line; each line keeps its own ending.
+    bool firstEol = true;
     size_t pos = 0;
     while (pos < all.size()) {
-        size_t nl = all.find('\n', pos);
-        std::string text = all.substr(pos, nl == std::string::npos ? std::string::npos : nl - pos);
-        pos = nl == std::string::npos ? all.size() : nl + 1;
-        if (!text.empty() && text.back() == '\r') text.pop_back();
+        size_t br = all.find_first_of("\r\n", pos);
         Line l;
-        l.text = text;
-        size_t first = text.find_first_not_of(" \t");
-        if (first != std::string::npos && text[first] == '[') {
-            size_t close = text.rfind(']');
-            if (close != std::string::npos && close > first) {
-                l.kind = 1;
-                l.name = text.substr(first + 1, close - first - 1);
-            }
-        } else if (first != std::string::npos && text[first] != ';' && text[first] != '#') {
-            size_t eq = text.find('=');
-            if (eq != std::string::npos) {
-                l.kind = 2;
-                l.name = TrimWs(text.substr(0, eq));
-                l.value = text.substr(eq + 1);
-            }
+        l.text = all.substr(pos, br == std::string::npos ? std::string::npos : br - pos);
+        if (br == std::string::npos) {
+            pos = all.size();
+        } else {
+            size_t len = all.compare(br, 2, "\r\n") == 0 ? 2 : 1;
+            l.eol = all.substr(br, len);
+            pos = br + len;
+            if (firstEol) eol_ = l.eol;
+            firstEol = false;
         }
+        Parse(l);
         lines_.push_back(std::move(l));
     }
 }
 
+void TIniFile::Parse(Line& l)
+{
+    const std::string& text = l.text;
+    size_t first = text.find_first_not_of(" \t");
+    if (first != std::string::npos && text[first] == '[') {
+        size_t close = text.rfind(']');
+        if (close != std::string::npos && close > first) {
+            l.kind = 1;
+            l.name = text.substr(first + 1, close - first - 1);
+        }
+    } else if (first != std::string::npos && text[first] != ';' && text[first] != '#') {
+        size_t eq = text.find('=');
+        if (eq != std::string::npos) {
+            l.kind = 2;
+            l.name = TrimWs(text.substr(0, eq));
+            l.value = text.substr(eq + 1);
+        }
+    }
+    l.folded = FoldCase(l.name);
+}
+
 int TIniFile::FindSection(const std::string& section) const
 {
+    const std::string folded = FoldCase(section);
     for (size_t i = 0; i < lines_.size(); ++i)
-        if (lines_[i].kind == 1 && SameTextAscii(lines_[i].name, section)) return static_cast<int>(i);
+        if (lines_[i].kind == 1 && lines_[i].folded == folded) return static_cast<int>(i);
     return -1;
 }
 
 int TIniFile::FindKey(int header, const std::string& key) const
 {
     if (header < 0) return -1;
+    const std::string folded = FoldCase(key);
     for (size_t i = static_cast<size_t>(header) + 1; i < lines_.size() && lines_[i].kind != 1; ++i)
-        if (lines_[i].kind == 2 && SameTextAscii(lines_[i].name, key)) return static_cast<int>(i);
+        if (lines_[i].kind == 2 && lines_[i].folded == folded) return static_cast<int>(i);
     return -1;
 }
 
@@ -119,32 +124,35 @@ void TIniFile::WriteString(const std::string& section, const std::string& key, c
     const std::string v = NoBreaks(value);
     int header = FindSection(section);
     if (header < 0) {
-        if (!lines_.empty() && !lines_.back().text.empty()) lines_.push_back(Line{});
-        Line h;
-        h.kind = 1;
-        h.name = NoBreaks(section);
-        h.text = "[" + h.name + "]";
-        lines_.push_back(h);
+        if (!lines_.empty() && !lines_.back().text.empty()) Insert(lines_.size(), "");
+        Insert(lines_.size(), "[" + NoBreaks(section) + "]");
         header = static_cast<int>(lines_.size()) - 1;
     }
     int k = FindKey(header, key);
     if (k >= 0) {
+        // Only the value changes: blanks around the name and the line end stay.
         Line& l = lines_[static_cast<size_t>(k)];
+        l.text = l.text.substr(0, l.text.find('=') + 1) + v;
         l.value = v;
-        l.text = l.name + "=" + v;
     } else {
         // After the section's last non-blank line.
         size_t at = static_cast<size_t>(header) + 1;
         for (size_t i = at; i < lines_.size() && lines_[i].kind != 1; ++i)
             if (!TrimWs(lines_[i].text).empty()) at = i + 1;
-        Line l;
-        l.kind = 2;
-        l.name = NoBreaks(key);
-        l.value = v;
-        l.text = l.name + "=" + v;
-        lines_.insert(lines_.begin() + static_cast<long>(at), l);
+        Insert(at, NoBreaks(key) + "=" + v);
     }
     Save();
+}
+
+void TIniFile::Insert(size_t at, std::string text)
+{
+    // A last line without a line end gets one before anything follows it.
+    if (at > 0 && lines_[at - 1].eol.empty()) lines_[at - 1].eol = eol_;
+    Line l;
+    l.text = std::move(text);
+    l.eol = eol_;
+    Parse(l);
+    lines_.insert(lines_.begin() + static_cast<long>(at), std::move(l));
 }
 
 void TIniFile::WriteInteger(const std::string& section, const std::string& key, int value)
@@ -161,10 +169,9 @@ void TIniFile::Save() const
 {
     std::string all;
     if (bom_) all += "\xEF\xBB\xBF";
-    const char* eol = crlf_ ? "\r\n" : "\n";
     for (const auto& l : lines_) {
         all += l.text;
-        all += eol;
+        all += l.eol;
     }
     std::ofstream out(path_, std::ios::binary | std::ios::trunc);
     if (out) out.write(all.data(), static_cast<std::streamsize>(all.size()));

@@ -1,5 +1,6 @@
 // INI settings files: sections of key=value lines. Section and key names match
-// without regard to ASCII letter case; values read back exactly as written.
+// without regard to letter case (platform::FoldCase); values read back exactly
+// as written. Lines may end in CR LF, LF or CR; a rewrite keeps each line's own.
 #pragma once
 
 #include <stdexcept>
@@ -45,20 +46,22 @@ public:
 private:
     struct Line {
         std::string text;     // the line as stored, without its line break
+        std::string eol;      // its line break as read; empty on a last line without one
         int kind = 0;         // 0 other, 1 section header, 2 key
         std::string name;     // section or key name
+        std::string folded;   // name's case fold, for matching
         std::string value;    // key value
     };
+    static void Parse(Line& l);                                // kind, name and value from text
+    void Insert(size_t at, std::string text);                  // a new line before index at
     int FindSection(const std::string& section) const;        // header line index or -1
     int FindKey(int header, const std::string& key) const;     // key line index or -1
     void Save() const;
 
     std::string path_;
     std::vector<Line> lines_;
-    bool crlf_ = false;
+    std::string eol_ = "\n";  // line end of new lines: the file's first, else LF
     bool bom_ = false;
 };
-
-bool SameTextAscii(const std::string& a, const std::string& b);
 
 }  // namespace platform

@@ -133,6 +133,12 @@ TEST(RealToText, ReadsBackToTheSameValueWithin15Digits)
         ASSERT_TRUE(TryTextToReal(RealToText(v), back));
         EXPECT_DOUBLE_EQ(back, v);
     }
+    // Rounded up to 15 digits, the largest doubles would overflow on reading.
+    for (double v : {std::numeric_limits<double>::max(), -std::numeric_limits<double>::max(), 1.797693134862315e308}) {
+        double back = 0;
+        ASSERT_TRUE(TryTextToReal(RealToText(v), back)) << RealToText(v);
+        EXPECT_NEAR(back / v, 1.0, 1e-14);
+    }
 }
 
 TEST(TextToReal, AcceptsPointOnlyAndPlainNumbers)

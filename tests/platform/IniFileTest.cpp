@@ -73,14 +73,20 @@ TEST_F(IniFileTest, ValuesReadBackWhole)
     EXPECT_EQ(again.ReadSections()[0], "Výchozí");
 }
 
-TEST_F(IniFileTest, NamesMatchWithoutRegardToAsciiCase)
+TEST_F(IniFileTest, NamesMatchWithoutRegardToLetterCase)
 {
-    WriteFile("[PLA]\nTlSteny=3.0\n");
+    WriteFile("[PLA]\nTlSteny=3.0\n[Výchozí]\nŠířka=1\n[ΣΊΓΜΑ]\nΚλειδί=2\n[Профиль]\nКлюч=3\n");
     TIniFile ini(path_);
     EXPECT_EQ(ini.ReadString("pla", "Tlsteny", ""), "3.0");
     EXPECT_TRUE(ini.SectionExists("Pla"));
+    EXPECT_EQ(ini.ReadString("VÝCHOZÍ", "ŠÍŘKA", ""), "1");
+    EXPECT_EQ(ini.ReadString("výchozí", "šířka", ""), "1");
+    EXPECT_EQ(ini.ReadString("σίγμα", "ΚΛΕΙΔΊ", ""), "2");
+    EXPECT_EQ(ini.ReadString("ПРОФИЛЬ", "ключ", ""), "3");
+    EXPECT_FALSE(ini.SectionExists("Vychozi"));  // a letter without its mark is another letter
     ini.WriteString("pLA", "TLSTENY", "2.5");
-    EXPECT_EQ(ReadFile(), "[PLA]\nTlSteny=2.5\n");
+    ini.WriteString("VÝCHOZÍ", "šÍřKA", "4");
+    EXPECT_EQ(ReadFile(), "[PLA]\nTlSteny=2.5\n[Výchozí]\nŠířka=4\n[ΣΊΓΜΑ]\nΚλειδί=2\n[Профиль]\nКлюч=3\n");
 }
 
 TEST_F(IniFileTest, SectionNamesKeepTheirBlanks)
@@ -117,6 +123,39 @@ TEST_F(IniFileTest, WindowsLineEndsAndByteOrderMarkSurvive)
     EXPECT_EQ(ini.ReadString("a", "k", ""), "1");
     ini.WriteString("a", "k", "2");
     EXPECT_EQ(ReadFile(), "\xEF\xBB\xBF[a]\r\nk=2\r\n");
+}
+
+TEST_F(IniFileTest, EachLineKeepsItsOwnLineEnd)
+{
+    struct Case {
+        const char* name;
+        std::string before, after;  // a changed to 9; every other byte the same
+    };
+    const Case cases[] = {
+        {"crlf", "[s]\r\na=1\r\nb=2\r\n", "[s]\r\na=9\r\nb=2\r\n"},
+        {"lf", "[s]\na=1\nb=2\n", "[s]\na=9\nb=2\n"},
+        {"cr", "[s]\ra=1\rb=2\r", "[s]\ra=9\rb=2\r"},
+        {"mixed", "[s]\r\n; x\r a =1\n\r\rb=2\r", "[s]\r\n; x\r a =9\n\r\rb=2\r"},
+        {"last line without end", "[s]\rb=2\na=1", "[s]\rb=2\na=9"},
+        {"cr on the last line", "[s]\nb=2\na=1\r", "[s]\nb=2\na=9\r"},
+    };
+    for (const auto& c : cases) {
+        WriteFile(c.before);
+        TIniFile ini(path_);
+        EXPECT_EQ(ini.ReadString("s", "a", ""), "1") << c.name;
+        EXPECT_EQ(ini.ReadString("s", "b", ""), "2") << c.name;
+        ini.WriteString("s", "a", "9");
+        EXPECT_EQ(ReadFile(), c.after) << c.name;
+    }
+}
+
+TEST_F(IniFileTest, NewLinesTakeTheFilesFirstLineEnd)
+{
+    WriteFile("[s]\ra=1");
+    TIniFile ini(path_);
+    ini.WriteString("s", "b", "2");
+    ini.WriteString("t", "c", "3");
+    EXPECT_EQ(ReadFile(), "[s]\ra=1\rb=2\r\r[t]\rc=3\r");
 }
 
 TEST_F(IniFileTest, IntegersAndBooleans)

@@ -53,6 +53,14 @@ double RNaTetive(double R, double sx, double sy, double ex, double ey)
     return r;
 }
 
+// The material figure in cm3, one expression for the check and the writer.
+// The filament length first: a product of all factors at once overflows
+// where the figure itself is finite.
+double SpotrebaMaterialu(double Ecelkem, const TTiskPar& P)
+{
+    return Ecelkem * P.KoefMat / 1000 * (std::numbers::pi * P.Dmat * P.Dmat / 4);
+}
+
 }  // namespace
 
 void PridejFixed(std::string& s, double v, int decimals)
@@ -156,8 +164,7 @@ std::string KontrolaSouctu(double delka, double cas)
 std::string KontrolaFilamentu(double Ecelkem, const TTiskPar& P)
 {
     if (!P.OsaE) return {};
-    const double filament = Ecelkem * P.KoefMat / 1000;
-    if (!std::isfinite(filament) || !std::isfinite(filament * std::numbers::pi * P.Dmat * P.Dmat / 4))
+    if (!std::isfinite(Ecelkem * P.KoefMat / 1000) || !std::isfinite(SpotrebaMaterialu(Ecelkem, P)))
         return ZpravaFilament;
     return {};
 }
@@ -445,7 +452,7 @@ std::vector<std::string> StatistikaGKodu(const TGKodZapis& w)
         out.push_back(Format("%s Delka filamentu:            %9.3f [m]%s", k.Otevri, w.Ecelkem * P.KoefMat / 1000,
                              k.Zavri));
         out.push_back(Format("%s Spotreba materialu:         %9.3f [cm3]%s", k.Otevri,
-                             w.Ecelkem * P.KoefMat * std::numbers::pi * P.Dmat * P.Dmat / 4000, k.Zavri));
+                             SpotrebaMaterialu(w.Ecelkem, P), k.Zavri));
     }
     return out;
 }

@@ -319,3 +319,24 @@ TEST_F(ProfilyTest, LongCodesAndNamesReadBackWhole)
         EXPECT_EQ(core::SpojRadky(back.M_StartNC), p.StartNC);
     }
 }
+
+TEST_F(ProfilyTest, ProfileReadsTheSameWhateverItsLineEndsOrLetterCase)
+{
+    std::ifstream in(std::string(MORVELAN_FIXTURES) + "/profiles/PLA.ini", std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    std::string lf = ss.str();
+    lf.replace(lf.find("[PLA]"), 5, "[Výchozí]");
+    TTiskParTexty expectedTexts = core::DesignTexty();
+    WriteFile(lf);
+    const TTiskPar expected = Load("Výchozí", expectedTexts);
+    ASSERT_EQ(expected.TlVrstvy, 0.2);
+    for (const std::string eol : {"\r\n", "\r"}) {
+        std::string text;
+        for (char c : lf) text += c == '\n' ? eol : std::string(1, c);
+        WriteFile(text);
+        TTiskParTexty t = core::DesignTexty();
+        EXPECT_EQ(Load("VÝCHOZÍ", t), expected) << (eol == "\r" ? "CR" : "CR LF");
+        EXPECT_EQ(t.M_StartNC, expectedTexts.M_StartNC);
+    }
+}

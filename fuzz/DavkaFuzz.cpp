@@ -1,0 +1,75 @@
+// The headless batch from a fuzzed profile section over a 10 mm cube: it
+// ends, and neither dialect ever writes a non-finite number.
+#include "FuzzTargets.h"
+
+#include "stl/FileSTL.h"
+#include "platform/IniFile.h"
+#include "workbench/core/Davka.h"
+#include "workbench/core/Profily.h"
+#include "workbench/core/TiskPar.h"
+
+#include <cmath>
+#include <cctype>
+#include <filesystem>
+
+namespace fuzz {
+
+namespace {
+
+// The texts the listing copies verbatim are fixed ahead of the fuzzed keys
+// (the first of equal keys counts), so any "INF" in it is a written number.
+const char kHead[] =
+    "[F]\n"
+    "StartNC=G28\n"
+    "KonecNC=M2\n"
+    "Ezap=M10\n"
+    "Evyp=M11\n"
+    "EzNC=M12\n"
+    "MerFunkce=M51\n"
+    "MerVypoc=G173\n"
+    "Pripona=nc\n";
+
+// The writers spell them "INF", "-INF" and "NAN", right after a word's
+// letter ("ZINF"); a following letter makes another word ("INFO").
+bool HasNonFinite(const std::string& text)
+{
+    for (const char* word : {"INF", "NAN", "inf", "nan"})
+        for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1))
+            if (at + 3 == text.size() || !std::isalpha(static_cast<unsigned char>(text[at + 3]))) return true;
+    return false;
+}
+
+}  // namespace
+
+int Davka(const uint8_t* data, size_t size)
+{
+    stl::RegisterSTLFormat();
+    const std::string path = WorkDir() + "/Param.cfg";
+    std::string file = kHead;
+    file.append(reinterpret_cast<const char*>(data), size);
+    WriteFile(path, reinterpret_cast<const uint8_t*>(file.data()), file.size());
+
+    // A budget per input: the cube in layers of at least 5 µm. Thinner
+    // layers are legitimate work, only too slow for a fuzzing run.
+    {
+        platform::TIniFile ini(path);
+        core::TTiskParTexty texty = core::DesignTexty();
+        int optimal = 1;
+        core::NactiProfil(ini, "F", texty, optimal);
+        core::FiltrujTexty(texty);
+        core::TTiskPar p;
+        core::NactiTiskPar(texty, p);
+        if (std::isfinite(p.TlVrstvy) && p.TlVrstvy > 0 && p.TlVrstvy < 0.005) return 0;
+    }
+
+    for (bool oktra : {false, true}) {
+        const core::TDavka job{path, "F", oktra, {MORVELAN_FIXTURES "/models/cube.stl"}, {}};
+        const core::TDavkaVysledek r = core::ZpracujDavku(job);
+        FUZZ_CHECK(!HasNonFinite(r.Text), std::string(oktra ? "Oktra" : "G-code") + " listing with a non-finite number");
+    }
+    return 0;
+}
+
+}  // namespace fuzz
+
+MORVELAN_FUZZ_TARGET(Davka)
