@@ -125,7 +125,10 @@ void TIniFile::WriteString(const std::string& section, const std::string& key, c
     int header = FindSection(section);
     if (header < 0) {
         if (!lines_.empty() && !lines_.back().text.empty()) Insert(lines_.size(), "");
-        Insert(lines_.size(), "[" + NoBreaks(section) + "]");
+        std::string name = "[";
+        name += NoBreaks(section);
+        name += ']';
+        Insert(lines_.size(), name);
         header = static_cast<int>(lines_.size()) - 1;
     }
     int k = FindKey(header, key);
