@@ -13,6 +13,7 @@ int Ini(const uint8_t* data, size_t size);
 int Cisla(const uint8_t* data, size_t size);
 int Davka(const uint8_t* data, size_t size);
 int Simulace(const uint8_t* data, size_t size);
+int Projekt(const uint8_t* data, size_t size);
 
 // A private folder for the files a target writes, made once per process.
 const std::string& WorkDir();

@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 seconds="${1:-20}"
 shift || true
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(stl ini cisla davka simulace)
+[ ${#targets[@]} -eq 0 ] && targets=(stl ini cisla davka simulace projekt)
 . scripts/deps.sh
 morvelan_ensure_packages $MORVELAN_TEST_PACKAGES
 

@@ -1,15 +1,19 @@
 // morvelan-pipeline --profile FILE.ini --section NAME [--dialect printer|oktra] [--simulate] [-o OUT]
-//                   (MODEL.stl... | --listing FILE)
+//                   [--save FILE] (MODEL.stl|PROJECT.3dt... | --listing FILE)
 //
 // Runs the window's steps without a window: loads the profile section as the
-// profile box does, the models as the command line does, slices them and
-// writes the chosen G-code dialect; or takes the lines of a listing file
-// instead. The listing's lines go to OUT (or the standard output), each ended
-// by a line feed; with --simulate the simulation's lines go there instead
-// (per line "L G Z N C" and its N nodes "x y z", then "S X Y Z E"). What the
-// window would show in a message box goes to the standard error. Exit status
-// 0 on success, 1 when a step refused or failed (a section the profile file
-// lacks included), 2 on bad arguments. --help prints the usage.
+// profile box does, the models and projects as the command line does (a
+// project's profile is one of FILE.ini's sections), slices them and writes
+// the chosen G-code dialect; or takes the lines of a listing file instead.
+// The listing's lines go to OUT (or the standard output), each ended by a
+// line feed; with --simulate the simulation's lines go there instead (per
+// line "L G Z N C" and its N nodes "x y z", then "S X Y Z E"). --save writes
+// FILE as the save command does: the listing (lines by CR LF) when FILE ends
+// in "." and the profile's G-code extension, else a project of the loaded
+// models; an existing FILE is replaced. What the window would show in a
+// message box goes to the standard error. Exit status 0 on success, 1 when a
+// step refused or failed (a section the profile file lacks included), 2 on
+// bad arguments. --help prints the usage.
 #include "math/Math.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
@@ -28,7 +32,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: morvelan-pipeline --profile FILE.ini --section NAME [--dialect printer|oktra] [--simulate] "
-    "[-o OUT] (MODEL.stl... | --listing FILE)\n";
+    "[-o OUT] [--save FILE] (MODEL.stl|PROJECT.3dt... | --listing FILE)\n";
 
 int Usage(const char* why)
 {
@@ -70,6 +74,8 @@ int main(int argc, char** argv)
             if (!value(listing)) return Usage("--listing needs a file");
         } else if (a == "-o") {
             if (!value(out)) return Usage("-o needs a file");
+        } else if (a == "--save") {
+            if (!value(d.Ulozit) || d.Ulozit.empty()) return Usage("--save needs a file");
         } else if (a == "--") {
             for (++i; i < argc; ++i) d.Modely.emplace_back(argv[i]);
         } else if (a.size() > 1 && a[0] == '-') {
@@ -81,6 +87,7 @@ int main(int argc, char** argv)
     if (!haveProfile || !haveSection) return Usage("--profile and --section are required");
     if (listing.empty() && d.Modely.empty()) return Usage("no model given");
     if (!listing.empty() && !d.Modely.empty()) return Usage("--listing takes the place of the models");
+    if (!listing.empty() && !d.Ulozit.empty()) return Usage("--save goes with models, not with --listing");
     // The profile box offers only the sections the file has; silently using
     // the design values for a mistyped name would hide the mistake.
     if (platform::FileExists(d.Nastaveni) && !platform::TIniFile(d.Nastaveni).SectionExists(d.Profil)) {

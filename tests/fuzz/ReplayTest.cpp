@@ -46,7 +46,8 @@ TEST_P(FuzzReplay, SeedsAndRegressionsPass)
 INSTANTIATE_TEST_SUITE_P(Targets, FuzzReplay,
                          ::testing::Values(Target{"stl", fuzz::Stl, {std::string(MORVELAN_FIXTURES) + "/stl"}},
                                            Target{"ini", fuzz::Ini, {}}, Target{"cisla", fuzz::Cisla, {}},
-                                           Target{"davka", fuzz::Davka, {}}, Target{"simulace", fuzz::Simulace, {}}),
+                                           Target{"davka", fuzz::Davka, {}}, Target{"simulace", fuzz::Simulace, {}},
+                                           Target{"projekt", fuzz::Projekt, {}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

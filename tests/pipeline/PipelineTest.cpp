@@ -135,3 +135,31 @@ TEST(Pipeline, HelpPrintsTheUsage)
 }
 
 }  // namespace
+
+// --save writes a project of what was loaded, which the driver reads back
+// among its models, and the listing as a G-code file.
+TEST(Pipeline, SavesAProjectAndReadsItBack)
+{
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("morvelan-pipeline-save-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string project = (dir / "p.3dt").string(), gcode = (dir / "p.nc").string();
+    TBeh b = Spust({"--profile", kPLA, "--section", "PLA", "--save", project, Model("cube.stl")});
+    EXPECT_EQ(b.Status, 0) << b.Err;
+    EXPECT_EQ(Cti(project).substr(0, 7), std::string("3dt-v.\0", 7));
+
+    b = Spust({"--profile", kPLA, "--section", "PLA", "--save", gcode, project});
+    EXPECT_EQ(b.Status, 0) << b.Err;
+    const std::string g = Cti(gcode);
+    ASSERT_FALSE(g.empty());
+    EXPECT_TRUE(Obsahuje(g, "\r\n"));
+    EXPECT_NE(g.back(), '\n');
+    // The listing on the standard output is the file's, with line feeds.
+    std::string lf;
+    for (char c : g)
+        if (c != '\r') lf += c;
+    EXPECT_EQ(b.Out, lf + "\n");
+
+    EXPECT_EQ(Spust({"--profile", kPLA, "--section", "PLA", "--save", gcode, "--listing", gcode}).Status, 2);
+    std::filesystem::remove_all(dir);
+}

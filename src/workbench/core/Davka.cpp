@@ -4,10 +4,12 @@
 #include "platform/Format.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
+#include "platform/Version.h"
 #include "workbench/core/GKod.h"
 #include "workbench/core/Modely.h"
 #include "workbench/core/Oktra.h"
 #include "workbench/core/Profily.h"
+#include "workbench/core/Projekt.h"
 #include "workbench/core/RezModelu.h"
 #include "workbench/core/TiskPar.h"
 
@@ -34,114 +36,181 @@ private:
     std::vector<std::string>& zpravy_;
 };
 
-// The parameter controls: design values, then the profile as the profile
-// box loads it, each box keeping what its filter lets through.
-bool NactiTexty(const TDavka& D, TTiskParTexty& texty, TDavkaVysledek& r)
+TVerze VerzeProgramu()
 {
-    if (!platform::FileExists(D.Nastaveni)) {
-        r.Zpravy.push_back(platform::Format("Soubor s parametry tisku '%s' nebyl nalezen!", platform::ExtractFileName(D.Nastaveni)));
+    const platform::TFileVersion& v = platform::ProgramVersion;
+    return {static_cast<std::uint8_t>(v.Major & 0xFF), static_cast<std::uint8_t>(v.Minor & 0xFF),
+            static_cast<std::uint8_t>(v.Release & 0xFF), static_cast<std::uint8_t>(v.Build & 0xFF)};
+}
+
+// The window's state as far as the road to G-code needs it: the parameter
+// controls' values, the profile box, the model list and its selection.
+class TPracoviste : public TProjektCil {
+public:
+    TPracoviste(const std::string& nastaveni, std::vector<std::string>& zpravy)
+        : nastaveni_(nastaveni), zpravy_(zpravy), modelCube_(new scene::TDummyCube(&scena_.Objects()))
+    {
+        texty = DesignTexty();
+    }
+
+    TTiskParTexty texty;
+    TTiskPar P;
+    std::string Profil;  // the profile box's text
+    TMeshList Modely;
+    bool Selhani = false;  // a step refused or failed
+
+    // As the profile box loads a profile into the controls.
+    void NactiProfil(const std::string& jmeno)
+    {
+        platform::TIniFile ini(nastaveni_);
+        core::NactiProfil(ini, jmeno, texty, P.Optimal);
+        FiltrujTexty(texty);
+        NactiTiskPar(texty, P);
+        Profil = jmeno;
+    }
+
+    // As NactiSTL: the new model joins the selection (or, for a project's
+    // model, is selected alone) and the selection is placed from the boxes.
+    bool NactiSTL(const std::string& s, bool samotny)
+    {
+        TMesh* m = NovyMesh(Modely, modelCube_);
+        try {
+            NactiSit(*m, s, static_cast<int>(Modely.size()));
+            VychoziUmisteni(*m, s, JeStartovni(s));
+        } catch (const std::exception&) {
+            SmazMesh(Modely, static_cast<int>(Modely.size()) - 1);
+            Zprava("Soubor má nestandardní formát!");
+            return false;
+        }
+        std::vector<const TMesh*> vybrane = samotny ? std::vector<const TMesh*>{m} : vybrane_;
+        if (!samotny) vybrane.push_back(m);
+        TTextyUmisteni t = SpolecneHodnoty(vybrane);
+        for (int k = 0; k < 9; ++k) t[static_cast<size_t>(k)] = TextBoxu(t[static_cast<size_t>(k)], k < 6);
+        t[7] = t[6];  // the scale lock is on after start-up
+        t[8] = t[6];
+        for (const TMesh* v : vybrane) {
+            TMesh& rec = const_cast<TMesh&>(*v);
+            if (!PrevezmiUmisteni(rec, t)) break;
+            UmistiAZmer(rec, nullptr);
+        }
+        vybrane_.push_back(m);
+        return true;
+    }
+
+    void Zprava(std::string text)
+    {
+        zpravy_.push_back(std::move(text));
+        Selhani = true;
+    }
+
+    // ---- a project's steps
+    void Chyba(const std::string& text) override { Zprava(text); }
+    bool VyberProfil(const std::string& jmeno) override
+    {
+        const platform::TIniFile ini(nastaveni_);
+        for (const std::string& s : ini.ReadSections())
+            if (s != SekceVychoziProfil && s != SekceNastPrg && s == jmeno) {
+                NactiProfil(jmeno);
+                return true;
+            }
         return false;
     }
-    texty = DesignTexty();
+    bool NactiModel(const std::string& s) override { return NactiSTL(s, true); }
+    void UmistiPosledni(const TProjektModel& z) override
     {
-        platform::TIniFile ini(D.Nastaveni);
-        NactiProfil(ini, D.Profil, texty, r.TiskPar.Optimal);
+        PrevezmiZaznam(*Modely.back(), z);
+        UmistiAZmer(*Modely.back(), nullptr);
     }
-    FiltrujTexty(texty);
-    NactiTiskPar(texty, r.TiskPar);
-    return true;
+
+private:
+    std::string nastaveni_;
+    std::vector<std::string>& zpravy_;
+    scene::TScene scena_;
+    scene::TDummyCube* modelCube_;
+    std::vector<const TMesh*> vybrane_;
+};
+
+// The settings file must be there; its absence is the window's start-up message.
+bool NastaveniExistuje(const TDavka& D, TDavkaVysledek& r)
+{
+    if (platform::FileExists(D.Nastaveni)) return true;
+    r.Zpravy.push_back(
+        platform::Format("Soubor s parametry tisku '%s' nebyl nalezen!", platform::ExtractFileName(D.Nastaveni)));
+    return false;
 }
 
 }  // namespace
 
 bool NactiParametry(const TDavka& D, TDavkaVysledek& R)
 {
-    TTiskParTexty texty;
-    return NactiTexty(D, texty, R);
+    if (!NastaveniExistuje(D, R)) return false;
+    TPracoviste w(D.Nastaveni, R.Zpravy);
+    w.NactiProfil(D.Profil);
+    R.TiskPar = w.P;
+    return true;
 }
 
 TDavkaVysledek ZpracujDavku(const TDavka& D)
 {
     TDavkaVysledek r;
-    auto refuse = [&](std::string text) {
-        r.Zpravy.push_back(std::move(text));
-        return r;
-    };
+    if (!NastaveniExistuje(D, r)) return r;
+    // The parameter controls: design values, then the profile as the profile
+    // box loads it, each box keeping what its filter lets through.
+    TPracoviste w(D.Nastaveni, r.Zpravy);
+    w.NactiProfil(D.Profil);
 
-    TTiskParTexty texty;
-    if (!NactiTexty(D, texty, r)) return r;
-    const TTiskPar& P = r.TiskPar;
-
-    scene::TScene scena;
-    auto* modelCube = new scene::TDummyCube(&scena.Objects());
-    TMeshList modely;
-    std::vector<const TMesh*> vybrane;
     std::string posledni;
-    bool chyba = false;
     for (const std::string& arg : D.Modely) {
         const std::string s = platform::Trim(arg);
         if (!platform::FileExists(s)) {
-            r.Zpravy.push_back(platform::Format("Soubor '%s' nenalezen!", s));
-            chyba = true;
+            w.Zprava(platform::Format("Soubor '%s' nenalezen!", s));
             continue;
         }
         posledni = s;
         const std::string ext = platform::LowerAscii(platform::ExtractFileExt(s));
-        if (ext != ".stl") {
-            r.Zpravy.push_back(platform::Format("Typ souboru '%s' není podporován.", ext));
-            chyba = true;
-            continue;
-        }
-        TMesh* m = NovyMesh(modely, modelCube);
-        try {
-            NactiSit(*m, s, static_cast<int>(modely.size()));
-            VychoziUmisteni(*m, s, JeStartovni(s));
-        } catch (const std::exception&) {
-            SmazMesh(modely, static_cast<int>(modely.size()) - 1);
-            r.Zpravy.push_back("Soubor má nestandardní formát!");
-            chyba = true;
-            continue;
-        }
-        // The new model joins the selection; the boxes show what the
-        // selection has in common and every selected model is placed from them.
-        vybrane.push_back(m);
-        TTextyUmisteni t = SpolecneHodnoty(vybrane);
-        for (int k = 0; k < 9; ++k) t[static_cast<size_t>(k)] = TextBoxu(t[static_cast<size_t>(k)], k < 6);
-        t[7] = t[6];  // the scale lock is on after start-up
-        t[8] = t[6];
-        for (const auto& rec : modely) {
-            if (!rec->MeshObal->Visible) continue;
-            if (!PrevezmiUmisteni(*rec, t)) break;
-            UmistiAZmer(*rec, nullptr);
-        }
+        if (ext == ".stl")
+            w.NactiSTL(s, false);
+        else if (ext == ".3dt")
+            NactiProjekt(s, VerzeProgramu(), w);
+        else
+            w.Zprava(platform::Format("Typ souboru '%s' není podporován.", ext));
     }
 
-    // Slicing.
-    const TRezPar par = ParametryRezu(P);
-    for (const std::string& text : {KontrolaTlVrstvy(par), KontrolaTolSTL(par)})
-        if (!text.empty()) return refuse(text);
-    const std::vector<TRezTeleso> telesa = TelesaProRez(modely);
-    if (std::string text = KontrolaPoctuVrstev(telesa, par); !text.empty()) return refuse(std::move(text));
-    std::vector<TDraha> Lines;
-    TTicheUdalosti udalosti(r.Zpravy);
-    if (!VypoctiDrahy(telesa, par, udalosti, Lines)) chyba = true;
+    // Slicing and G-code; a refusal ends this part.
+    [&] {
+        const TRezPar par = ParametryRezu(w.P);
+        for (const std::string& text : {KontrolaTlVrstvy(par), KontrolaTolSTL(par)})
+            if (!text.empty()) return w.Zprava(text);
+        const std::vector<TRezTeleso> telesa = TelesaProRez(w.Modely);
+        if (std::string text = KontrolaPoctuVrstev(telesa, par); !text.empty()) return w.Zprava(std::move(text));
+        std::vector<TDraha> Lines;
+        TTicheUdalosti udalosti(r.Zpravy);
+        if (!VypoctiDrahy(telesa, par, udalosti, Lines)) w.Selhani = true;
+        if (!MaDrahy(Lines)) return w.Zprava("Nejsou žádné dráhy hlavy.");
+        TGKodVysledek g;
+        if (D.Oktra) {
+            g = GenerujOktra(Lines, w.P, posledni);
+        } else {
+            TGKodZdroj zdroj;
+            zdroj.StartNC = w.texty.M_StartNC;
+            zdroj.KonecNC = w.texty.M_KonecNC;
+            zdroj.Profil = w.Profil;
+            zdroj.Soubor = posledni;
+            g = GenerujGKod(Lines, w.P, zdroj);
+        }
+        if (g.Stav != TGKodVysledek::Hotovo) return w.Zprava(g.Chyba);
+        r.Text = std::move(g.Text);
+    }();
 
-    // G-code.
-    if (!MaDrahy(Lines)) return refuse("Nejsou žádné dráhy hlavy.");
-    TGKodVysledek g;
-    if (D.Oktra) {
-        g = GenerujOktra(Lines, P, posledni);
-    } else {
-        TGKodZdroj zdroj;
-        zdroj.StartNC = texty.M_StartNC;
-        zdroj.KonecNC = texty.M_KonecNC;
-        zdroj.Profil = D.Profil;
-        zdroj.Soubor = posledni;
-        g = GenerujGKod(Lines, P, zdroj);
+    // The save command, past its dialog and its question.
+    if (!D.Ulozit.empty()) {
+        const std::string chyba = JeGKodSoubor(D.Ulozit, w.P.Pripona)
+                                      ? UlozGKod(D.Ulozit, r.Text)
+                                      : UlozProjekt(D.Ulozit, w.Profil, w.Modely, VerzeProgramu());
+        if (!chyba.empty()) w.Zprava(chyba);
     }
-    if (g.Stav != TGKodVysledek::Hotovo) return refuse(g.Chyba);
-    r.Text = std::move(g.Text);
-    r.Uspech = !chyba;
+    r.TiskPar = w.P;
+    r.Uspech = !w.Selhani;
     return r;
 }
 

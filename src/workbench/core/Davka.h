@@ -14,7 +14,8 @@ struct TDavka {
     std::string Nastaveni;           // settings file holding the profile
     std::string Profil;              // its section, as chosen in the profile box
     bool Oktra = false;              // the simulation program's dialect
-    std::vector<std::string> Modely; // as named on the command line, in order
+    std::vector<std::string> Modely; // STL models and projects as named on the command line, in order
+    std::string Ulozit;              // written at the end as the save command writes it; empty: nothing
 };
 
 struct TDavkaVysledek {
@@ -27,7 +28,10 @@ struct TDavkaVysledek {
 // Loads the profile into the parameter controls' values (the boxes' filters
 // included) as the profile box does, loads the models one after another as
 // the command line does (each added to the selection and placed from the
-// placement boxes), slices them and writes the chosen dialect.
+// placement boxes; a project loads its profile, found among the settings
+// file's profiles, and its models), slices them and writes the chosen
+// dialect. Then Ulozit, when given, is written as the save command writes
+// the chosen name: the listing for the G-code extension, else a project.
 TDavkaVysledek ZpracujDavku(const TDavka& D);
 
 // Only the profile, loaded as above into R.TiskPar; false (the message in

@@ -68,6 +68,8 @@ bool TQtDialogs::Execute(platform::TFileDialog& dlg)
     // An open dialog takes a typed name that does not exist too: the caller
     // answers it with its own message.
     fd.setFileMode(QFileDialog::AnyFile);
+    // The save command asks about overwriting itself, once.
+    if (dlg.Save) fd.setOption(QFileDialog::DontConfirmOverwrite);
     fd.setNameFilter(filter);
     if (!selected.isEmpty()) fd.selectNameFilter(selected);
     if (!dlg.DefaultExt.empty()) fd.setDefaultSuffix(QString::fromStdString(dlg.DefaultExt));

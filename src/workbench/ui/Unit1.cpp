@@ -105,6 +105,7 @@ TForm1::TForm1(TCommandLine args, std::unique_ptr<platform::TDialogs> dialogs, s
     qApp->installEventFilter(this);
 
     PripojModely();
+    PripojProjekty();
     PripojMys();
     PripojVrstvy();
     FormCreate();
@@ -447,6 +448,5 @@ void TForm1::NactiSTL(const std::string& Soubor)
 {
     if (!rezani_) Modely->NactiSTL(Soubor);
 }
-void TForm1::NactiProjekt(const std::string& Soubor) { (void)Soubor; }
 
 }  // namespace ui

@@ -48,6 +48,8 @@ namespace ui {
 
 class TListing;
 class TForm1;
+class TForm2;
+class TForm3;
 class TModely;
 class TParametry;
 
@@ -182,6 +184,14 @@ public:
     void TB_SimBlokClick();
     void TB_SimStopClick();
     void TB_SimZpetClick();
+    void TB_OtevriProjClick();
+    void TB_UlozProjClick();
+    // The statistics dialog and the about box (made on first use when the
+    // program's start-up has not made them).
+    void P_StatClick();
+    void TB_InfoClick();
+    TForm2* Form2();
+    TForm3* Form3();
     void M_GkodSpecialLineColors(int Line, bool& Special, QColor& FG, QColor& BG);
     // The interpreter with the machine (SimStroje) and its lines as data,
     // and their mirror in the scene.
@@ -285,6 +295,7 @@ private:
     void BuildScene();
     void KresliProstor(const core::TProstor& p);
     void PripojModely();
+    void PripojProjekty();
     void PripojMys();
     void PripojVrstvy();
     void PosunVybraneModely(int dx, int dy);

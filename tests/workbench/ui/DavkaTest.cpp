@@ -1,9 +1,11 @@
 // The headless pipeline must give exactly the listing the window gives.
 #include "workbench/core/Davka.h"
+#include "workbench/core/Projekt.h"
 #include "workbench/ui/FormState.h"
 #include "workbench/ui/Listing.h"
 #include "workbench/ui/Modely.h"
 #include "workbench/ui/Startup.h"
+#include "support/TestData.h"
 #include "support/TestWindow.h"
 #include "workbench/ui/Unit1.h"
 
@@ -21,14 +23,6 @@
 namespace {
 
 const std::string kFix = MORVELAN_FIXTURES;
-
-std::string ReadAll(const std::string& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 // A copy of a binary STL file moved up by dz.
 void WriteLifted(const std::string& from, const std::string& to, float dz)
@@ -104,6 +98,82 @@ INSTANTIATE_TEST_SUITE_P(
                                      kFix + "/models/START_cube.stl"},
                            false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A project on the command line and the save command: the pipeline writes
+// what the window writes.
+TEST(Davka, ProjectsAndSavingAsTheWindowDoes)
+{
+    TTestWindow win;
+    ASSERT_TRUE(win.tmp.isValid());
+    const std::filesystem::path dir = win.tmp.path().toStdString();
+    const std::string settings = win.SettingsFile();
+    std::filesystem::create_directories(std::filesystem::path(settings).parent_path());
+    const std::string pla = ReadAll(kFix + "/profiles/PLA.ini");
+    std::string abs = pla.substr(pla.find('\n'));
+    abs.replace(abs.find("TlVrstvy=0.2"), 12, "TlVrstvy=0.4");
+    {
+        std::ofstream f(settings, std::ios::binary);
+        f << "[nast_prg]\nAppData=1\n[vychoziprofil]\nProfil=PLA\n" << pla << "\n[ABS]" << abs;
+    }
+    // A project in ABS with one model moved and turned, one avoided.
+    std::filesystem::copy_file(kFix + "/stl/stl_binary_HalfDonut.stl", dir / "donut.stl");
+    std::filesystem::copy_file(kFix + "/models/cube.stl", dir / "cube.stl");
+    core::TProjekt p;
+    p.Verze = {1, 1, 0, 69};
+    p.Profil = "ABS";
+    core::TProjektModel a{(dir / "donut.stl").string()};
+    a.Posun = {40, -20, 0, 1};
+    a.Rotace = {0, 0, 33, 1};
+    core::TProjektModel b{(dir / "cube.stl").string()};
+    b.Stavet = false;
+    p.Modely = {a, b};
+    {
+        std::ofstream f(dir / "p.3dt", std::ios::binary);
+        f << core::ZapisProjekt(p);
+    }
+    const std::string stl = kFix + "/models/START_cube.stl";
+    ASSERT_TRUE(win.Open(ui::TCommandLine({stl, (dir / "p.3dt").string()})));
+    ui::TForm1* form = win.form.get();
+    ASSERT_EQ(form->Modely->MeshList.size(), 3u);
+    form->TB_STLrezy->click();
+    form->TB_NCkod->click();
+    ASSERT_TRUE(win.dialogs->Messages.empty()) << win.dialogs->Texts().front();
+    win.dialogs->Files = {(dir / "window.3dt").string(), (dir / "window.nc").string()};
+    form->TB_UlozProj->click();
+    form->TB_UlozProj->click();
+    ASSERT_TRUE(win.dialogs->Messages.empty());
+
+    core::TDavka job;
+    job.Nastaveni = settings;
+    job.Profil = "PLA";
+    job.Modely = {stl, (dir / "p.3dt").string()};
+    job.Ulozit = (dir / "pipeline.3dt").string();
+    core::TDavkaVysledek r = core::ZpracujDavku(job);
+    EXPECT_TRUE(r.Uspech);
+    EXPECT_TRUE(r.Zpravy.empty());
+    EXPECT_EQ(r.Text, form->M_Gkod->Text().toStdString());
+    EXPECT_EQ(ReadAll((dir / "pipeline.3dt").string()), ReadAll((dir / "window.3dt").string()));
+
+    // G-code under the profile's extension, replacing an existing file.
+    std::ofstream(dir / "pipeline.nc") << "old";
+    job.Ulozit = (dir / "pipeline.nc").string();
+    r = core::ZpracujDavku(job);
+    EXPECT_TRUE(r.Uspech);
+    EXPECT_EQ(ReadAll((dir / "pipeline.nc").string()), ReadAll((dir / "window.nc").string()));
+    EXPECT_NE(ReadAll((dir / "pipeline.nc").string()).find("\r\n"), std::string::npos);
+
+    // The project's profile must be one of the settings file's profiles.
+    p.Profil = "nast_prg";
+    {
+        std::ofstream f(dir / "q.3dt", std::ios::binary);
+        f << core::ZapisProjekt(p);
+    }
+    job.Modely = {(dir / "q.3dt").string()};
+    job.Ulozit.clear();
+    r = core::ZpracujDavku(job);
+    EXPECT_FALSE(r.Uspech);
+    EXPECT_EQ(r.Zpravy.front(), "Profil parametrů tisku 'nast_prg' nebyl nalezen!");
+}
 
 TEST(Davka, RefusalsAreReported)
 {
