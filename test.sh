@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs every test under a virtual display,
 # runs them all once more under AddressSanitizer and UndefinedBehaviorSanitizer,
-# then runs each fuzz target for a short time (scripts/fuzz.sh).
+# then runs each fuzz target over a fixed number of inputs (scripts/fuzz.sh --ci).
 set -euo pipefail
 cd "$(dirname "$0")"
 . scripts/deps.sh
@@ -18,11 +18,13 @@ export QT_QPA_PLATFORM=xcb
 # Out-of-bounds reads, use-after-free, leaks and undefined behaviour (float to
 # integer overflow included) show up here even when the results look right.
 # The first report stops the test.
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVELAN_ASAN=ON -DMORVELAN_BENCH=OFF
+morvelan_configure build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVELAN_ASAN=ON -DMORVELAN_BENCH=OFF
 cmake --build build-asan -j"$(morvelan_jobs)"
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp"
 (cd build-asan && xvfb-run -a -s "-screen 0 1280x800x24" ctest -j"$(nproc)" --output-on-failure "$@")
 
-# Each fuzz target for 20 s; a crash, leak, hang or broken check fails.
-scripts/fuzz.sh 20
+# Each fuzz target for a fixed number of inputs from a fixed seed, so a run
+# does not depend on how busy the machine is; a crash, leak, hang or broken
+# check fails.
+scripts/fuzz.sh --ci
