@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <sys/stat.h>
@@ -35,10 +37,15 @@ public:
     std::vector<std::string> Nactene;
     std::vector<TProjektModel> Umistene;
     int Selze = -1;  // NactiModel fails for this model (0-based)
+    int Prijat = 0;           // calls of Prijato
+    int ZmenyPredPrijetim = 0;
 
     void Chyba(const std::string& t) override { Chyby.push_back(t); }
+    bool MaProfil(const std::string& j) override { return std::find(Profily.begin(), Profily.end(), j) != Profily.end(); }
+    void Prijato() override { ++Prijat; }
     bool VyberProfil(const std::string& j) override
     {
+        ZmenyPredPrijetim += Prijat == 0;
         for (const auto& p : Profily)
             if (p == j) {
                 Vybrany.push_back(j);
@@ -48,11 +55,16 @@ public:
     }
     bool NactiModel(const std::string& s) override
     {
+        ZmenyPredPrijetim += Prijat == 0;
         if (static_cast<int>(Nactene.size()) == Selze) return false;
         Nactene.push_back(s);
         return true;
     }
-    void UmistiPosledni(const TProjektModel& z) override { Umistene.push_back(z); }
+    void UmistiPosledni(const TProjektModel& z) override
+    {
+        ZmenyPredPrijetim += Prijat == 0;
+        Umistene.push_back(z);
+    }
 };
 
 class ProjektTest : public ::testing::Test {
@@ -197,6 +209,52 @@ TEST_F(ProjektTest, HeaderChecks)
         EXPECT_EQ(Read(dir_ / "h.3dt", cil), c.result);
         EXPECT_EQ(cil.Chyby, c.message.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.message});
         EXPECT_TRUE(cil.Vybrany.empty());
+    }
+}
+
+// The open command clears the arrangement when the reading accepts the file:
+// a file that is missing, no project, for another version or for a profile
+// not in the list leaves everything as it was.
+TEST_F(ProjektTest, NothingChangesBeforeTheFileIsAccepted)
+{
+    const std::string good = core::ZapisProjekt(Sample());
+    TProjekt other = Sample();
+    other.Profil = "PETG";
+    std::string version = good;
+    version[9] = 9;
+    std::string reserved = good;
+    reserved[11] = 1;
+    struct Case {
+        const char* name;
+        std::optional<std::string> bytes;  // none: no file
+        int prijat;
+        size_t loaded;
+    };
+    const std::vector<Case> cases = {
+        {"no file", std::nullopt, 0, 0},
+        {"fourteen bytes", good.substr(0, 14), 0, 0},
+        {"no project", std::string(200, 'x'), 0, 0},
+        {"other version", version, 0, 0},
+        {"reserved word", reserved, 0, 0},
+        {"cut in the profile name", good.substr(0, 17), 0, 0},
+        {"profile not in the list", core::ZapisProjekt(other), 0, 0},
+        // Accepted: what follows is read into the cleared workbench.
+        {"cut before the model count", good.substr(0, 19), 1, 0},
+        {"cut in the second path", good.substr(0, good.size() - 51), 1, 1},
+        {"whole", good, 1, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path f = dir_ / "n.3dt";
+        fs::remove(f);
+        if (c.bytes) WriteAll(f, *c.bytes);
+        TCil cil;
+        Read(f, cil);
+        EXPECT_EQ(cil.Prijat, c.prijat);
+        EXPECT_EQ(cil.ZmenyPredPrijetim, 0);
+        EXPECT_EQ(cil.Vybrany.size(), static_cast<size_t>(c.prijat));
+        EXPECT_EQ(cil.Nactene.size(), c.loaded);
+        EXPECT_EQ(cil.Chyby.size(), c.loaded == 2 || std::string(c.name) == "reserved word" ? 0u : 1u);
     }
 }
 
