@@ -1,5 +1,6 @@
 // Project files, the save command and the two dialogs on the real main window.
 #include "controls/RealEdit.h"
+#include "support/FileDialogUser.h"
 #include "support/TestData.h"
 #include "support/TestWindow.h"
 #include "workbench/core/Projekt.h"
@@ -334,6 +335,47 @@ TEST_F(ProjektUiTest, ExtensionDecidesBetweenGCodeAndProject)
     Save(dir / "y.NC");
     EXPECT_EQ(ReadAll(dir / "y.NC").substr(0, 7), std::string("3dt-v.\0", 7));
     EXPECT_TRUE(dialogs->Messages.empty());
+}
+
+// In Qt's own save dialog the file type picked decides the extension of a
+// name typed without one, and with it what is written.
+TEST_F(ProjektUiTest, ChosenFileTypeDecidesWhatANameWithoutExtensionSaves)
+{
+    ASSERT_TRUE(win.Open({}, true));
+    form = win.form.get();
+    form->Modely->NactiSTL((dir / "cube.stl").string());
+    form->M_Gkod->SetText(QStringLiteral("G0 X1\nM30"));
+    struct Case {
+        int filter;
+        const char* typed;
+        const char* file;
+        bool gcode;
+    };
+    const Case cases[] = {
+        {1, "vystup", "vystup.nc", true},
+        {0, "projekt", "projekt.3dt", false},
+        {1, "jinak.3dt", "jinak.3dt", false},  // a typed extension decides
+        {0, "kod.nc", "kod.nc", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        TFileDialogUser user;
+        user.Filter = c.filter;
+        user.Name = QString::fromUtf8(c.typed);
+        user.Start();
+        form->TB_UlozProj->click();
+        user.Stop();
+        ASSERT_TRUE(user.Seen);
+        EXPECT_EQ(user.Filters, (QStringList{"Soubory projektu (*.3dt)", "Soubory G-kódu (*.nc)"}));
+        EXPECT_TRUE(user.Refusals.isEmpty()) << user.Refusals.join('\n').toStdString();
+        ASSERT_TRUE(fs::exists(dir / c.file));
+        if (c.gcode)
+            EXPECT_EQ(ReadAll(dir / c.file), "G0 X1\r\nM30");
+        else
+            EXPECT_EQ(ReadAll(dir / c.file).substr(0, 7), std::string("3dt-v.\0", 7));
+    }
+    // Nothing else was written: the models' file and the four saved.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 3 + 4);
 }
 
 TEST_F(ProjektUiTest, OverwriteQuestion)
