@@ -537,6 +537,15 @@ TEST_F(ProjektTest, SavingReplacesWholeOrNotAtAll)
     EXPECT_EQ(fs::status(f).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     EXPECT_EQ(Names(dir_), (std::vector<std::string>{"cube.stl", "out.3dt"}));
+    // Root saving a user's file leaves it that user's, as a plain write does.
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(f.c_str(), 65534, 65534), 0);
+        EXPECT_EQ(core::UlozSoubor(f.string(), "by root"), "");
+        struct stat st {};
+        ASSERT_EQ(::stat(f.c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, 65534u);
+        EXPECT_EQ(st.st_gid, 65534u);
+    }
 
     EXPECT_EQ(core::UlozSoubor((dir_ / "no/such/dir/x.3dt").string(), "x"),
               Failed(dir_ / "no/such/dir/x.3dt", "složka neexistuje"));
