@@ -47,10 +47,11 @@ int FollowLinks(const std::string& target, std::string& path)
         struct stat st {};
         if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return 0;
         if (hops == 40) return ELOOP;
-        std::string to(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
-        const ssize_t n = ::readlink(path.c_str(), to.data(), to.size());
+        std::string to(static_cast<size_t>(st.st_size > 255 ? st.st_size : 255) + 1, '\0');
+        ssize_t n;
+        while ((n = ::readlink(path.c_str(), to.data(), to.size())) >= static_cast<ssize_t>(to.size()))
+            to.resize(to.size() * 2);  // longer than it said (or grew meanwhile)
         if (n < 0) return errno;
-        if (static_cast<size_t>(n) >= to.size()) continue;  // grew meanwhile: read it again
         to.resize(static_cast<size_t>(n));
         path = !to.empty() && to[0] == '/' ? to : DirOf(path) + to;
     }
