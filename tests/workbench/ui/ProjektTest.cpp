@@ -388,6 +388,7 @@ TEST_F(ProjektUiTest, UnusableProjectLeavesTheArrangement)
     // The same reading for a project named on the command line or dropped.
     dialogs->Clear();
     form->Modely->PretazeniSouboru({(dir / "profile.3dt").string()});
+    QCoreApplication::processEvents();  // a drop may load once the drag is over
     EXPECT_EQ(dialogs->Texts(), std::vector<std::string>{"Profil parametrů tisku 'PETG' nebyl nalezen!"});
     EXPECT_EQ(Count(), 2);
 
