@@ -21,18 +21,29 @@ public:
     size_t Nactene = 0;
     std::vector<core::TProjektModel> Umistene;
 
+    bool Prijat = false;
+    int PredPrijetim = 0;  // changes asked for before the file was accepted
+
     void Chyba(const std::string& t) override { Chyby.push_back(t); }
+    bool MaProfil(const std::string& j) override { return j == "PLA"; }
+    void Prijato() override { Prijat = true; }
     bool VyberProfil(const std::string& j) override
     {
+        PredPrijetim += !Prijat;
         Profil = j;
         return j == "PLA";
     }
     bool NactiModel(const std::string&) override
     {
+        PredPrijetim += !Prijat;
         ++Nactene;
         return true;
     }
-    void UmistiPosledni(const core::TProjektModel& z) override { Umistene.push_back(z); }
+    void UmistiPosledni(const core::TProjektModel& z) override
+    {
+        PredPrijetim += !Prijat;
+        Umistene.push_back(z);
+    }
 };
 
 bool SameBits(const scene::TVector4f& a, const scene::TVector4f& b)
@@ -63,6 +74,7 @@ int Projekt(const uint8_t* data, size_t size)
     FUZZ_CHECK(cil.Chyby.size() <= 1, "one message at most");
     FUZZ_CHECK(cil.Chyby.empty() == (r != core::TVysledekProjektu::Chyba), "a failure is reported, success is not");
     FUZZ_CHECK(cil.Umistene.size() <= cil.Nactene, "only loaded models are placed");
+    FUZZ_CHECK(cil.PredPrijetim == 0, "nothing changes before the header and profile are accepted");
     for (const core::TProjektModel& m : cil.Umistene) FUZZ_CHECK(core::PlatneUmisteni(m), "sound placements only");
 
     // Read whole: the records written anew read back bit for bit.

@@ -10,11 +10,13 @@
 // line "L G Z N C" and its N nodes "x y z", then "S X Y Z E"). --save writes
 // FILE as the save command does: the listing (lines by CR LF) when FILE ends
 // in "." and the profile's G-code extension, else a project of the loaded
-// models; an existing FILE is replaced. What the window would show in a
-// message box goes to the standard error. Exit status 0 on success, 1 when a
-// step refused or failed (a section the profile file lacks included), 2 on
-// bad arguments. --help prints the usage.
+// models; an existing FILE is replaced, but a G-code FILE is left as it was
+// when no listing came out. What the window would show in a message box goes
+// to the standard error. Exit status 0 on success, 1 when a step refused or
+// failed (a section the profile file lacks included), 2 on bad arguments.
+// --help prints the usage.
 #include "math/Math.h"
+#include "platform/AtomicFile.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
 #include "stl/FileSTL.h"
@@ -44,6 +46,8 @@ int Usage(const char* why)
 
 int main(int argc, char** argv)
 {
+    // As in the window: a save past the file-size limit fails with its message.
+    platform::IgnoreFileSizeSignal();
     core::TDavka d;
     std::string out, listing;
     bool haveProfile = false, haveSection = false, simulate = false;

@@ -2,9 +2,10 @@
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <fcntl.h>
+#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,45 +32,101 @@ int WriteAll(int fd, std::string_view data)
     return 0;
 }
 
+std::string DirOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// Follows the links that the last part of the name is, as opening it would,
+// to the name that is written: the link's target even when nothing is there.
+int FollowLinks(const std::string& target, std::string& path)
+{
+    path = target;
+    for (int hops = 0;; ++hops) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return 0;
+        if (hops == 40) return ELOOP;
+        std::string to(static_cast<size_t>(st.st_size > 255 ? st.st_size : 255) + 1, '\0');
+        ssize_t n;
+        while ((n = ::readlink(path.c_str(), to.data(), to.size())) >= static_cast<ssize_t>(to.size()))
+            to.resize(to.size() * 2);  // longer than it said (or grew meanwhile)
+        if (n < 0) return errno;
+        to.resize(static_cast<size_t>(n));
+        path = !to.empty() && to[0] == '/' ? to : DirOf(path) + to;
+    }
+}
+
+int KindOf(mode_t mode)
+{
+    if (S_ISREG(mode)) return 0;
+    if (S_ISDIR(mode)) return EISDIR;
+    if (S_ISFIFO(mode)) return kTargetIsFifo;
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return kTargetIsDevice;
+    if (S_ISSOCK(mode)) return kTargetIsSocket;
+    return kTargetIsOther;
+}
+
+// A short name of fixed length, so that a target name near the folder's
+// limit still has its temporary file.
+std::string TemporaryName(const std::string& dir)
+{
+    thread_local std::mt19937_64 rng{std::random_device{}() ^ (static_cast<std::uint64_t>(::getpid()) << 32)};
+    const std::uint64_t v = rng() ^ counter++;
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(v));
+    return dir + ".mv" + hex + ".tmp";
+}
+
 }  // namespace
 
 int WriteFileAtomic(const std::string& target, std::string_view data)
 {
-    // Saving through a link replaces the file it points to, not the link.
-    std::string path = target;
-    struct stat link {};
-    if (::lstat(target.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
-        if (char* real = ::realpath(target.c_str(), nullptr)) {
-            path = real;
-            std::free(real);
-        }
-    }
+    std::string path;
+    if (const int err = FollowLinks(target, path)) return err;
     // The temporary file lives in the target's folder, so the rename never
     // crosses file systems.
-    const size_t slash = path.rfind('/');
-    const std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::string dir = DirOf(path);
 
     struct stat old {};
     const bool replacing = ::stat(path.c_str(), &old) == 0;
-    if (replacing && S_ISDIR(old.st_mode)) return EISDIR;
+    if (!replacing && errno != ENOENT) return errno;
+    if (replacing) {
+        // Renaming over a pipe, a device or a folder would replace it.
+        if (const int kind = KindOf(old.st_mode)) return kind;
+        // The rename needs only the folder's permission; the file's own one
+        // decides, as for a plain write.
+        if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) return errno;
+    }
 
     std::string tmp;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        tmp = dir + "." + name + "." + std::to_string(::getpid()) + "." + std::to_string(counter++) + ".tmp";
+        tmp = TemporaryName(dir);
         fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST) return errno;
     }
     if (fd < 0) return EEXIST;
 
     int err = WriteAll(fd, data);
-    if (!err && replacing && ::fchmod(fd, old.st_mode & 07777) != 0) err = errno;
+    if (!err && replacing) {
+        // Owner and group as before where this user may set them (root).
+        if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) {
+            const bool kept = ::fchown(fd, old.st_uid, old.st_gid) == 0;
+            (void)kept;  // otherwise it is this user's, as any new file
+        }
+        if (::fchmod(fd, old.st_mode & 07777) != 0) err = errno;
+    }
     if (!err && ::fsync(fd) != 0) err = errno;
     if (::close(fd) != 0 && !err) err = errno;
     if (!err && std::rename(tmp.c_str(), path.c_str()) != 0) err = errno;
     if (err) ::unlink(tmp.c_str());
     return err;
+}
+
+void IgnoreFileSizeSignal()
+{
+    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 }  // namespace platform

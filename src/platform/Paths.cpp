@@ -1,7 +1,9 @@
 #include "platform/Paths.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 #include <unistd.h>
 
@@ -54,6 +56,34 @@ bool ForceDirectories(const std::string& path)
     std::error_code ec;
     fs::create_directories(path, ec);
     return DirectoryExists(path);
+}
+
+std::string AbsolutePath(const std::string& path)
+{
+    if (path.empty()) return path;
+    std::string joined = path;
+    if (path[0] != '/') {
+        char* cwd = ::getcwd(nullptr, 0);
+        if (!cwd) return path;
+        joined = std::string(cwd) + "/" + path;
+        std::free(cwd);
+    }
+    // Only what cannot change the meaning goes: "a/../b" would differ from
+    // "b" when "a" is a link.
+    std::string out;
+    size_t i = 0;
+    while (i < joined.size()) {
+        const size_t end = std::min(joined.find('/', i), joined.size());
+        const std::string_view part(joined.data() + i, end - i);
+        if (!part.empty() && part != ".") {
+            out += '/';
+            out += part;
+        }
+        i = end + 1;
+    }
+    // A trailing separator names a folder; keep it (and the root).
+    if (out.empty() || joined.back() == '/' || joined.ends_with("/.")) out.push_back('/');
+    return out;
 }
 
 std::string ExtractFileDir(const std::string& path)

@@ -16,6 +16,10 @@ bool DirectoryExists(const std::string& path);
 // Creates the folder with every missing parent; true when it exists afterwards.
 bool ForceDirectories(const std::string& path);
 
+// The path made absolute against the current folder, links left as they are
+// (".." stays, "." parts and doubled separators go); "" stays "".
+std::string AbsolutePath(const std::string& path);
+
 // Folder part without the trailing separator ("" for a bare name).
 std::string ExtractFileDir(const std::string& path);
 // Name part after the last separator.

@@ -6,12 +6,19 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -163,3 +170,230 @@ TEST(Pipeline, SavesAProjectAndReadsItBack)
     EXPECT_EQ(Spust({"--profile", kPLA, "--section", "PLA", "--save", gcode, "--listing", gcode}).Status, 2);
     std::filesystem::remove_all(dir);
 }
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// How the driver is started: the way a user's shell would set up its
+// process, nothing inside it.
+struct TProces {
+    std::string Program = MORVELAN_PIPELINE;
+    std::string Folder;                   // working folder; empty: this one
+    std::optional<rlim_t> FileSizeLimit;  // as "ulimit -f" or prlimit sets it
+    std::optional<uid_t> User;            // run as this user (and its group)
+};
+
+// Runs the driver as a child process; Status is -1 when a signal ended it.
+TBeh SpustProces(const std::vector<std::string>& args, const TProces& p)
+{
+    int out[2], err[2];
+    if (::pipe(out) != 0 || ::pipe(err) != 0) return {};
+    std::vector<std::string> argv = {p.Program};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> cargv;
+    for (std::string& a : argv) cargv.push_back(a.data());
+    cargv.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(out[1], 1);
+        ::dup2(err[1], 2);
+        ::close(out[0]);
+        ::close(err[0]);
+        if (!p.Folder.empty() && ::chdir(p.Folder.c_str()) != 0) ::_exit(126);
+        if (p.FileSizeLimit) {
+            struct rlimit l {};
+            ::getrlimit(RLIMIT_FSIZE, &l);
+            l.rlim_cur = *p.FileSizeLimit;
+            if (::setrlimit(RLIMIT_FSIZE, &l) != 0) ::_exit(126);
+        }
+        if (p.User && (::setgroups(0, nullptr) != 0 || ::setgid(*p.User) != 0 || ::setuid(*p.User) != 0))
+            ::_exit(126);
+        ::alarm(120);  // a run that hangs ends
+        ::execv(cargv[0], cargv.data());
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    ::close(err[1]);
+    TBeh b;
+    pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+    std::string* into[2] = {&b.Out, &b.Err};
+    int open = 2;
+    while (open > 0 && ::poll(fds, 2, -1) > 0) {
+        for (int k = 0; k < 2; ++k) {
+            if (fds[k].fd < 0 || !(fds[k].revents & (POLLIN | POLLHUP))) continue;
+            char buf[4096];
+            const ssize_t n = ::read(fds[k].fd, buf, sizeof buf);
+            if (n > 0) {
+                into[k]->append(buf, static_cast<size_t>(n));
+            } else {
+                ::close(fds[k].fd);
+                fds[k].fd = -1;
+                --open;
+            }
+        }
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    b.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (WIFSIGNALED(status)) b.Err += "\n[ended by signal " + std::to_string(WTERMSIG(status)) + "]";
+    return b;
+}
+
+std::vector<std::string> Jmena(const fs::path& dir)
+{
+    std::vector<std::string> r;
+    for (const auto& e : fs::directory_iterator(dir)) r.push_back(e.path().filename().string());
+    std::sort(r.begin(), r.end());
+    return r;
+}
+
+class PipelineSaveTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir_ = fs::temp_directory_path() /
+               ("morvelan-pipeline-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        fs::copy_file(kPLA, dir_ / "PLA.ini");
+        fs::copy_file(Model("cube.stl"), dir_ / "cube.stl");
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    void Zapis(const fs::path& f, const std::string& s) { std::ofstream(f, std::ios::binary) << s; }
+    std::vector<std::string> Ulozit(const fs::path& f)
+    {
+        return {"--profile", (dir_ / "PLA.ini").string(), "--section", "PLA", "--save", f.string(),
+                (dir_ / "cube.stl").string()};
+    }
+
+    fs::path dir_;
+};
+
+// Writing past the file-size limit fails like any other write: the old file
+// stays, no temporary file is left, the message says so, and the process
+// ends by itself instead of by the signal.
+TEST_F(PipelineSaveTest, SavePastTheFileSizeLimitFailsWithItsMessage)
+{
+    for (const char* name : {"p.nc", "p.3dt"}) {
+        SCOPED_TRACE(name);
+        const fs::path f = dir_ / name;
+        Zapis(f, "old");
+        TProces p;
+        p.FileSizeLimit = 20;
+        const TBeh b = SpustProces(Ulozit(f), p);
+        EXPECT_EQ(b.Status, 1) << b.Err;
+        EXPECT_TRUE(Obsahuje(b.Err, "Soubor '" + f.string() +
+                                        "' se nepodařilo uložit: soubor je příliš velký. Původní soubor zůstal beze "
+                                        "změny."))
+            << b.Err;
+        EXPECT_EQ(Cti(f), "old");
+        EXPECT_EQ(Jmena(dir_), (std::vector<std::string>{"PLA.ini", "cube.stl", name}));
+        fs::remove(f);
+
+        // The same run without the limit saves.
+        EXPECT_EQ(SpustProces(Ulozit(f), {}).Status, 0);
+        EXPECT_GT(fs::file_size(f), 20u);
+        fs::remove(f);
+    }
+}
+
+// A file this user may not write is refused as a plain write would refuse
+// it, though the folder would let a rename replace it. Permissions do not
+// bind root, so under root the driver runs as the unprivileged user
+// "nobody", in a folder of its own.
+TEST_F(PipelineSaveTest, FileTheUserMayNotWriteIsRefused)
+{
+    TProces p;
+    const fs::path program = dir_ / "morvelan-pipeline";
+    if (::geteuid() == 0) {
+        constexpr uid_t kNobody = 65534;
+        p.User = kNobody;
+        // The driver and its inputs where that user can reach them.
+        fs::copy_file(MORVELAN_PIPELINE, program);
+        p.Program = program.string();
+        for (const fs::path& f : {dir_, dir_ / "PLA.ini", dir_ / "cube.stl", program})
+            ASSERT_EQ(::chown(f.c_str(), kNobody, kNobody), 0);
+        fs::permissions(dir_, fs::perms::owner_all | fs::perms::others_exec | fs::perms::others_read);
+    }
+    struct Case {
+        const char* name;
+        fs::perms mode;
+        bool saved;
+    };
+    const Case cases[] = {
+        {"p.nc", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read, false},
+        {"p.3dt", fs::perms::owner_read, false},
+        {"q.nc", fs::perms::owner_read | fs::perms::owner_write, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path f = dir_ / c.name;
+        Zapis(f, "old");
+        if (p.User) {
+            ASSERT_EQ(::chown(f.c_str(), *p.User, *p.User), 0);
+        }
+        fs::permissions(f, c.mode);
+        const TBeh b = SpustProces(Ulozit(f), p);
+        EXPECT_EQ(fs::status(f).permissions(), c.mode);
+        if (c.saved) {
+            EXPECT_EQ(b.Status, 0) << b.Err;
+            EXPECT_NE(Cti(f), "old");
+        } else {
+            EXPECT_EQ(b.Status, 1) << b.Err;
+            EXPECT_TRUE(Obsahuje(b.Err, "Soubor '" + f.string() +
+                                            "' se nepodařilo uložit: přístup byl odepřen. Původní soubor zůstal "
+                                            "beze změny."))
+                << b.Err;
+            EXPECT_EQ(Cti(f), "old");
+        }
+    }
+    std::vector<std::string> want = {"PLA.ini", "cube.stl", "p.3dt", "p.nc", "q.nc"};
+    if (p.User) want.insert(want.begin() + 2, "morvelan-pipeline");
+    EXPECT_EQ(Jmena(dir_), want);
+}
+
+// A G-code file named after a step that refused keeps what it held: no
+// listing came out to write.
+TEST_F(PipelineSaveTest, RefusedStepLeavesTheGCodeFileAsItWas)
+{
+    const fs::path f = dir_ / "p.nc", fresh = dir_ / "new.nc";
+    Zapis(f, "old");
+    for (const fs::path& target : {f, fresh}) {
+        const TBeh b =
+            SpustProces({"--profile", kMeze, "--section", "TenkaVrstva", "--save", target.string(), Model("cube.stl")}, {});
+        EXPECT_EQ(b.Status, 1);
+        EXPECT_TRUE(Obsahuje(b.Err, kVrstev)) << b.Err;
+        EXPECT_TRUE(Obsahuje(b.Err, "Soubor '" + target.string() + "' nebyl uložen: G-kód nevznikl.")) << b.Err;
+    }
+    EXPECT_EQ(Cti(f), "old");
+    EXPECT_FALSE(fs::exists(fresh));
+}
+
+// A model named relatively is stored by its absolute path, links in it kept,
+// so the project opens from anywhere.
+TEST_F(PipelineSaveTest, ProjectStoresTheAbsolutePathOfARelativeName)
+{
+    fs::create_directories(dir_ / "real");
+    fs::rename(dir_ / "cube.stl", dir_ / "real/cube.stl");
+    fs::create_directory_symlink("real", dir_ / "link");
+    TProces p;
+    p.Folder = dir_.string();
+    TBeh b = SpustProces({"--profile", "PLA.ini", "--section", "PLA", "--save", "p.3dt", "./link/cube.stl"}, p);
+    ASSERT_EQ(b.Status, 0) << b.Err;
+    const std::string bytes = Cti(dir_ / "p.3dt");
+    const std::string stored = (dir_ / "link/cube.stl").string();
+    EXPECT_TRUE(Obsahuje(bytes, std::string(1, '\0') + stored + '\0')) << bytes;
+
+    // Opened from another folder, the model is found at that path.
+    fs::create_directories(dir_ / "elsewhere");
+    fs::rename(dir_ / "p.3dt", dir_ / "elsewhere/p.3dt");
+    p.Folder = (dir_ / "elsewhere").string();
+    b = SpustProces({"--profile", (dir_ / "PLA.ini").string(), "--section", "PLA", "--save", "again.3dt", "p.3dt"}, p);
+    EXPECT_EQ(b.Status, 0) << b.Err;
+    EXPECT_EQ(Cti(dir_ / "elsewhere/again.3dt"), bytes);
+}
+
+}  // namespace

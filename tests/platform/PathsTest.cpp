@@ -72,6 +72,29 @@ TEST(Paths, NameParts)
     EXPECT_EQ(Trim("\t  name.stl \n"), "name.stl");
 }
 
+// Made absolute against the current folder without touching the links on
+// the way: ".." stays, since "link/.." need not be the folder of "link".
+TEST(Paths, AbsolutePathKeepsLinks)
+{
+    const std::string cwd = std::filesystem::current_path().string();
+    const std::string base = cwd == "/" ? "" : cwd;
+    const struct {
+        const char* in;
+        std::string out;
+    } cases[] = {
+        {"/a/b.stl", "/a/b.stl"},
+        {"/a/./b//c.stl", "/a/b/c.stl"},
+        {"/a/../b.stl", "/a/../b.stl"},
+        {"kostka.stl", base + "/kostka.stl"},
+        {"./kostka.stl", base + "/kostka.stl"},
+        {"link/../kostka.stl", base + "/link/../kostka.stl"},
+        {"sub/", base + "/sub/"},
+        {"/", "/"},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(AbsolutePath(c.in), c.out) << c.in;
+}
+
 TEST(Paths, ForceDirectoriesMakesEveryLevel)
 {
     auto base = std::filesystem::temp_directory_path() / ("morvelan_paths_" + std::to_string(getpid()));

@@ -3,12 +3,10 @@
 
 #include "workbench/core/Drahy.h"
 
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <sys/resource.h>
 
 inline std::string ReadAll(const std::filesystem::path& p)
 {
@@ -35,30 +33,3 @@ inline core::TDraha TestDraha(int vrstva, int g, double delka, size_t uzly)
     d.Uzly.resize(uzly);
     return d;
 }
-
-// Writes past Bytes fail (with EFBIG) while this lives: a full disk that
-// stops root too.
-class TFileSizeLimit {
-public:
-    explicit TFileSizeLimit(rlim_t Bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &old_);
-        handler_ = std::signal(SIGXFSZ, SIG_IGN);
-        struct rlimit small = old_;
-        small.rlim_cur = Bytes;
-        active_ = setrlimit(RLIMIT_FSIZE, &small) == 0;
-    }
-    ~TFileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &old_);
-        std::signal(SIGXFSZ, handler_);
-    }
-    TFileSizeLimit(const TFileSizeLimit&) = delete;
-    TFileSizeLimit& operator=(const TFileSizeLimit&) = delete;
-    bool Active() const { return active_; }
-
-private:
-    struct rlimit old_ {};
-    void (*handler_)(int) = nullptr;
-    bool active_ = false;
-};

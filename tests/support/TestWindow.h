@@ -21,14 +21,16 @@ struct TTestWindow {
     std::string SettingsFile() const { return tmp.path().toStdString() + "/config/Morvelan/Param.cfg"; }
 
     // Creates and shows the window; args are its command line. True when it
-    // is exposed and active.
-    [[nodiscard]] bool Open(ui::TCommandLine args = {})
+    // is exposed and active. With realDialogs the window talks through Qt's
+    // boxes and file dialogs, as the program does, and dialogs stays null.
+    [[nodiscard]] bool Open(ui::TCommandLine args = {}, bool realDialogs = false)
     {
         std::filesystem::create_directories(tmp.path().toStdString() + "/config/Morvelan");
         qputenv("XDG_CONFIG_HOME", (tmp.path() + "/config").toUtf8());
         ui::InitializeUnits();
         ui::ZakazZmen = true;
-        auto d = std::make_unique<platform::TRecordingDialogs>();
+        std::unique_ptr<platform::TRecordingDialogs> d;
+        if (!realDialogs) d = std::make_unique<platform::TRecordingDialogs>();
         dialogs = d.get();
         // The program folder is the temporary folder too, so no settings file
         // beside the test executable is ever used.

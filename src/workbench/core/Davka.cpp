@@ -105,15 +105,18 @@ public:
 
     // ---- a project's steps
     void Chyba(const std::string& text) override { Zprava(text); }
-    bool VyberProfil(const std::string& jmeno) override
+    bool MaProfil(const std::string& jmeno) override
     {
         const platform::TIniFile ini(nastaveni_);
         for (const std::string& s : ini.ReadSections())
-            if (s != SekceVychoziProfil && s != SekceNastPrg && s == jmeno) {
-                NactiProfil(jmeno);
-                return true;
-            }
+            if (s != SekceVychoziProfil && s != SekceNastPrg && s == jmeno) return true;
         return false;
+    }
+    bool VyberProfil(const std::string& jmeno) override
+    {
+        if (!MaProfil(jmeno)) return false;
+        NactiProfil(jmeno);
+        return true;
     }
     bool NactiModel(const std::string& s) override { return NactiSTL(s, true); }
     void UmistiPosledni(const TProjektModel& z) override
@@ -177,6 +180,7 @@ TDavkaVysledek ZpracujDavku(const TDavka& D)
     }
 
     // Slicing and G-code; a refusal ends this part.
+    bool gkod = false;
     [&] {
         const TRezPar par = ParametryRezu(w.P);
         for (const std::string& text : {KontrolaTlVrstvy(par), KontrolaTolSTL(par)})
@@ -200,13 +204,20 @@ TDavkaVysledek ZpracujDavku(const TDavka& D)
         }
         if (g.Stav != TGKodVysledek::Hotovo) return w.Zprava(g.Chyba);
         r.Text = std::move(g.Text);
+        gkod = true;
     }();
 
-    // The save command, past its dialog and its question.
+    // The save command, past its dialog and its question. Without a listing
+    // there is nothing to save as G-code: the window would hold the listing
+    // from before, which a run of the driver does not have.
     if (!D.Ulozit.empty()) {
-        const std::string chyba = JeGKodSoubor(D.Ulozit, w.P.Pripona)
-                                      ? UlozGKod(D.Ulozit, r.Text)
-                                      : UlozProjekt(D.Ulozit, w.Profil, w.Modely, VerzeProgramu());
+        std::string chyba;
+        if (!JeGKodSoubor(D.Ulozit, w.P.Pripona))
+            chyba = UlozProjekt(D.Ulozit, w.Profil, w.Modely, VerzeProgramu());
+        else if (gkod)
+            chyba = UlozGKod(D.Ulozit, r.Text);
+        else
+            chyba = platform::Format("Soubor '%s' nebyl uložen: G-kód nevznikl.", D.Ulozit);
         if (!chyba.empty()) w.Zprava(chyba);
     }
     r.TiskPar = w.P;

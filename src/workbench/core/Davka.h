@@ -31,7 +31,8 @@ struct TDavkaVysledek {
 // placement boxes; a project loads its profile, found among the settings
 // file's profiles, and its models), slices them and writes the chosen
 // dialect. Then Ulozit, when given, is written as the save command writes
-// the chosen name: the listing for the G-code extension, else a project.
+// the chosen name: the listing for the G-code extension (left alone, with a
+// message, when no listing came out), else a project.
 TDavkaVysledek ZpracujDavku(const TDavka& D);
 
 // Only the profile, loaded as above into R.TiskPar; false (the message in

@@ -89,7 +89,8 @@ bool JeStartovni(const std::string& Soubor)
 
 void VychoziUmisteni(TMesh& M, const std::string& Soubor, bool Start)
 {
-    M.Soubor = Soubor;
+    // A project made of it must open from any folder.
+    M.Soubor = platform::AbsolutePath(Soubor);
     M.Posun = {0, 0, -M.MeshMin.Z, 1};
     M.Rotace = {0, 0, 0, 1};
     M.Meritko = {1, 1, 1, 1};

@@ -24,7 +24,7 @@ struct TMesh {
     scene::TDummyCube* DC_Mesh = nullptr;  // group object under ModelCube; carries the placement
     scene::TLines* MeshObal = nullptr;     // outline box under ModelCube; visible while selected
     scene::TFreeForm* Mesh = nullptr;      // the triangles, child of DC_Mesh
-    std::string Soubor;                    // the STL path as loaded
+    std::string Soubor;                    // the STL file's absolute path (links kept)
     std::int32_t PocTroj = 0;              // vertex count of all mesh objects div 3
     TVector3f MeshMin, MeshMax;            // box in file coordinates, set once at loading
     TVector4f Posun{0, 0, 0, 1};           // position in mm

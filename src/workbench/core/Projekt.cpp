@@ -316,8 +316,10 @@ TVysledekProjektu NactiProjekt(std::istream& In, std::uint64_t Velikost, const s
     case TCteckaProjektu::THlavicka::Rezervovano: return TVysledekProjektu::Rezervovano;
     case TCteckaProjektu::THlavicka::Poskozeny: return chyba(r.Chyba());
     }
-    if (!Cil.VyberProfil(profil))
-        return chyba(platform::Format("Profil parametrů tisku '%s' nebyl nalezen!", profil));
+    const std::string nenalezen = platform::Format("Profil parametrů tisku '%s' nebyl nalezen!", profil);
+    if (!Cil.MaProfil(profil)) return chyba(nenalezen);
+    Cil.Prijato();
+    if (!Cil.VyberProfil(profil)) return chyba(nenalezen);
 
     std::uint16_t m = 0;
     if (!r.CtiPocet(m)) return chyba(r.Chyba());
@@ -375,7 +377,12 @@ std::string UlozSoubor(const std::string& Soubor, std::string_view Obsah)
     case EFBIG: duvod = "soubor je příliš velký"; break;
     case ENOENT:
     case ENOTDIR: duvod = "složka neexistuje"; break;
-    case EISDIR: duvod = "je to složka"; break;
+    case EISDIR: duvod = "je to složka, ne soubor"; break;
+    case platform::kTargetIsFifo: duvod = "je to pojmenovaná roura, ne obyčejný soubor"; break;
+    case platform::kTargetIsDevice: duvod = "je to zařízení, ne obyčejný soubor"; break;
+    case platform::kTargetIsSocket: duvod = "je to soket, ne obyčejný soubor"; break;
+    case platform::kTargetIsOther: duvod = "není to obyčejný soubor"; break;
+    case ELOOP: duvod = "odkazy na soubor tvoří smyčku"; break;
     case ENAMETOOLONG: duvod = "název je příliš dlouhý"; break;
     default: duvod = platform::Format("chyba systému %d", err); break;
     }

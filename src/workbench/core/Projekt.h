@@ -113,6 +113,11 @@ public:
     virtual ~TProjektCil() = default;
     // An error box.
     virtual void Chyba(const std::string& Text) = 0;
+    // Whether a profile's name equals Jmeno exactly; nothing changes yet.
+    virtual bool MaProfil(const std::string& Jmeno) = 0;
+    // The file is open, its header and profile accepted: from here on it is
+    // read into the workbench (the open command clears the arrangement now).
+    virtual void Prijato() {}
     // Selects and loads the profile whose name equals Jmeno exactly; false
     // when there is none.
     virtual bool VyberProfil(const std::string& Jmeno) = 0;
@@ -133,7 +138,9 @@ std::string NajdiModel(const std::string& Projekt, const std::string& Cesta, con
 
 // Reads the project file Soubor into Cil: the profile, then each model in
 // order, each failure reported once and ending the reading; what was loaded
-// up to then stays. V is the program's version.
+// up to then stays. Nothing reaches Cil but the message until the file is
+// open and its header and profile are accepted (Prijato). V is the program's
+// version.
 TVysledekProjektu NactiProjekt(const std::string& Soubor, const TVerze& V, TProjektCil& Cil);
 // The same from a stream of Velikost bytes that holds the file Soubor.
 TVysledekProjektu NactiProjekt(std::istream& In, std::uint64_t Velikost, const std::string& Soubor, const TVerze& V,

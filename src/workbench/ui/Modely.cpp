@@ -181,7 +181,7 @@ void TModely::Prekreslit()
 
 bool TModely::NactiSTL(const std::string& Soubor)
 {
-    std::string folder = platform::ExtractFileDir(Soubor);
+    std::string folder = platform::ExtractFileDir(platform::AbsolutePath(Soubor));
     if (!folder.empty() && folder.back() != '/') folder += '/';
     openDialog_.InitialDir = folder;
     saveDialog_.InitialDir = folder;

@@ -9,6 +9,7 @@
 #include <QSet>
 #include <QTimer>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStringList>
@@ -59,6 +60,19 @@ QString TQtDialogs::QtFilter(const std::string& filter, int index, QString* sele
     return out.join(QStringLiteral(";;"));
 }
 
+std::string TQtDialogs::FilterExt(const std::string& filter, int index, const std::string& fallback)
+{
+    const QStringList parts = QString::fromStdString(filter).split('|');
+    const qsizetype at = 2 * qsizetype(index - 1) + 1;
+    if (index < 1 || at >= parts.size()) return fallback;
+    const QString pattern = parts[at].trimmed();
+    if (!pattern.startsWith(QStringLiteral("*."))) return fallback;
+    const QString ext = pattern.mid(2);
+    for (const QChar c : ext)
+        if (c == '*' || c == '?' || c == '[' || c == ';' || c == ' ' || c == '.') return fallback;
+    return ext.isEmpty() ? fallback : ext.toStdString();
+}
+
 bool TQtDialogs::Execute(platform::TFileDialog& dlg)
 {
     QString selected;
@@ -72,13 +86,25 @@ bool TQtDialogs::Execute(platform::TFileDialog& dlg)
     if (dlg.Save) fd.setOption(QFileDialog::DontConfirmOverwrite);
     fd.setNameFilter(filter);
     if (!selected.isEmpty()) fd.selectNameFilter(selected);
-    if (!dlg.DefaultExt.empty()) fd.setDefaultSuffix(QString::fromStdString(dlg.DefaultExt));
+    // A name typed without an extension gets the one of the file type
+    // chosen when the dialog is accepted, not the one it opened with.
+    const QStringList filters = filter.split(QStringLiteral(";;"));
+    auto suffixOf = [&](const QString& nameFilter) {
+        return QString::fromStdString(FilterExt(dlg.Filter, int(filters.indexOf(nameFilter)) + 1, dlg.DefaultExt));
+    };
+    fd.setDefaultSuffix(suffixOf(fd.selectedNameFilter()));
+    QObject::connect(&fd, &QFileDialog::filterSelected, &fd,
+                     [&fd, &suffixOf](const QString& f) { fd.setDefaultSuffix(suffixOf(f)); });
     if (!dlg.InitialDir.empty()) fd.setDirectory(QtFileName(dlg.InitialDir));
     if (!dlg.FileName.empty()) fd.selectFile(QtFileName(dlg.FileName));
     if (fd.exec() != QDialog::Accepted || fd.selectedFiles().isEmpty()) return false;
-    dlg.FileName = LocalFileName(fd.selectedFiles().first());
-    QStringList filters = filter.split(QStringLiteral(";;"));
-    int idx = static_cast<int>(filters.indexOf(fd.selectedNameFilter()));
+    QString chosen = fd.selectedFiles().first();
+    // A dialog of the system's may leave the extension to us.
+    const QString suffix = suffixOf(fd.selectedNameFilter());
+    if (!suffix.isEmpty() && !QFileInfo(chosen).fileName().contains('.') && !QFileInfo(chosen).isDir())
+        chosen += '.' + suffix;
+    dlg.FileName = LocalFileName(chosen);
+    const int idx = static_cast<int>(filters.indexOf(fd.selectedNameFilter()));
     if (idx >= 0) dlg.FilterIndex = idx + 1;
     return true;
 }

@@ -1,6 +1,7 @@
 #include "workbench/ui/Startup.h"
 
 #include "math/Math.h"
+#include "platform/AtomicFile.h"
 #include "stl/FileSTL.h"
 #include "workbench/ui/FormState.h"
 #include "workbench/ui/O_Prog.h"
@@ -15,6 +16,8 @@ namespace ui {
 
 void InitializeUnits()
 {
+    // A save past the file-size limit is reported like any failed save.
+    platform::IgnoreFileSizeSignal();
     stl::RegisterSTLFormat();
     math::MatChyba = 0;
     ZakazZmen = true;

@@ -14,6 +14,7 @@ namespace ui {
 
 class TForm1;
 
+// Also sets what the process does on signals that a save can raise.
 void InitializeUnits();
 
 // Qt's own texts (file dialogs, standard buttons) in Czech like the rest of

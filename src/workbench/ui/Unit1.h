@@ -298,6 +298,8 @@ private:
     void PripojProjekty();
     void PripojMys();
     void PripojVrstvy();
+    // Reads a project; Nahradit: in place of the models and head paths.
+    void CtiProjekt(const std::string& Soubor, bool Nahradit);
     void PosunVybraneModely(int dx, int dy);
     void NastavOvladaniVrstev(bool OdZapnuto, bool DoZapnuto, bool DoJakoOd, bool Fokus);
     void ZobrazRozsah(int Od, int Do);

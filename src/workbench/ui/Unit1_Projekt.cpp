@@ -61,21 +61,30 @@ core::TVerze Verze()
 // hourglass is gone.
 class TOknoProjektu : public core::TProjektCil {
 public:
-    explicit TOknoProjektu(TForm1& f) : f_(f) {}
+    // Nahradit: the project replaces the arrangement (the open command).
+    TOknoProjektu(TForm1& f, bool Nahradit) : f_(f), nahradit_(Nahradit) {}
     std::string Zprava;
 
     void Chyba(const std::string& Text) override { Zprava = Text; }
 
+    bool MaProfil(const std::string& Jmeno) override { return Profil(Jmeno) >= 0; }
+
+    void Prijato() override
+    {
+        if (!nahradit_) return;
+        f_.UvolniDrahy();
+        f_.Modely->SmazVse();
+        f_.LB_Mesh->viewport()->update();
+        f_.ObnovPohled();
+    }
+
     bool VyberProfil(const std::string& Jmeno) override
     {
-        const QString name = QString::fromStdString(Jmeno);
-        for (int k = 0; k < f_.CB_Profily->count(); ++k)
-            if (f_.CB_Profily->itemText(k) == name) {
-                f_.CB_Profily->setCurrentIndex(k);
-                f_.CB_ProfilyClick();
-                return true;
-            }
-        return false;
+        const int k = Profil(Jmeno);
+        if (k < 0) return false;
+        f_.CB_Profily->setCurrentIndex(k);
+        f_.CB_ProfilyClick();
+        return true;
     }
 
     // The new model is loaded as the only one selected, so that the
@@ -117,7 +126,17 @@ public:
     }
 
 private:
+    // The first item equal to Jmeno, letter case included; -1 without one.
+    int Profil(const std::string& Jmeno) const
+    {
+        const QString name = QString::fromStdString(Jmeno);
+        for (int k = 0; k < f_.CB_Profily->count(); ++k)
+            if (f_.CB_Profily->itemText(k) == name) return k;
+        return -1;
+    }
+
     TForm1& f_;
+    bool nahradit_;
 };
 
 }  // namespace
@@ -142,20 +161,21 @@ void TForm1::TB_OtevriProjClick()
     OpenDialog.Title = "Otevření souboru projektu";
     OpenDialog.FileName.clear();
     if (!Dialogs().Execute(OpenDialog)) return;
-    {
-        const platform::TBusyScope busy(Dialogs());
-        UvolniDrahy();
-        Modely->SmazVse();
-        LB_Mesh->viewport()->update();
-        ObnovPohled();
-    }
-    NactiProjekt(OpenDialog.FileName);
+    CtiProjekt(OpenDialog.FileName, true);
 }
 
 void TForm1::NactiProjekt(const std::string& Soubor)
 {
+    CtiProjekt(Soubor, false);
+}
+
+// The one reading of a project for the open command, the command line and
+// drops; only the open command replaces what is loaded, and only once the
+// file has proved to be a project for one of the profiles.
+void TForm1::CtiProjekt(const std::string& Soubor, bool Nahradit)
+{
     if (rezani_) return;
-    TOknoProjektu okno(*this);
+    TOknoProjektu okno(*this, Nahradit);
     {
         const platform::TBusyScope busy(Dialogs());
         core::NactiProjekt(Soubor, Verze(), okno);

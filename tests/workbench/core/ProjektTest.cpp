@@ -4,13 +4,21 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <sstream>
+#include <climits>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 using core::TProjekt;
@@ -35,10 +43,15 @@ public:
     std::vector<std::string> Nactene;
     std::vector<TProjektModel> Umistene;
     int Selze = -1;  // NactiModel fails for this model (0-based)
+    int Prijat = 0;           // calls of Prijato
+    int ZmenyPredPrijetim = 0;
 
     void Chyba(const std::string& t) override { Chyby.push_back(t); }
+    bool MaProfil(const std::string& j) override { return std::find(Profily.begin(), Profily.end(), j) != Profily.end(); }
+    void Prijato() override { ++Prijat; }
     bool VyberProfil(const std::string& j) override
     {
+        ZmenyPredPrijetim += Prijat == 0;
         for (const auto& p : Profily)
             if (p == j) {
                 Vybrany.push_back(j);
@@ -48,11 +61,16 @@ public:
     }
     bool NactiModel(const std::string& s) override
     {
+        ZmenyPredPrijetim += Prijat == 0;
         if (static_cast<int>(Nactene.size()) == Selze) return false;
         Nactene.push_back(s);
         return true;
     }
-    void UmistiPosledni(const TProjektModel& z) override { Umistene.push_back(z); }
+    void UmistiPosledni(const TProjektModel& z) override
+    {
+        ZmenyPredPrijetim += Prijat == 0;
+        Umistene.push_back(z);
+    }
 };
 
 class ProjektTest : public ::testing::Test {
@@ -197,6 +215,52 @@ TEST_F(ProjektTest, HeaderChecks)
         EXPECT_EQ(Read(dir_ / "h.3dt", cil), c.result);
         EXPECT_EQ(cil.Chyby, c.message.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.message});
         EXPECT_TRUE(cil.Vybrany.empty());
+    }
+}
+
+// The open command clears the arrangement when the reading accepts the file:
+// a file that is missing, no project, for another version or for a profile
+// not in the list leaves everything as it was.
+TEST_F(ProjektTest, NothingChangesBeforeTheFileIsAccepted)
+{
+    const std::string good = core::ZapisProjekt(Sample());
+    TProjekt other = Sample();
+    other.Profil = "PETG";
+    std::string version = good;
+    version[9] = 9;
+    std::string reserved = good;
+    reserved[11] = 1;
+    struct Case {
+        const char* name;
+        std::optional<std::string> bytes;  // none: no file
+        int prijat;
+        size_t loaded;
+    };
+    const std::vector<Case> cases = {
+        {"no file", std::nullopt, 0, 0},
+        {"fourteen bytes", good.substr(0, 14), 0, 0},
+        {"no project", std::string(200, 'x'), 0, 0},
+        {"other version", version, 0, 0},
+        {"reserved word", reserved, 0, 0},
+        {"cut in the profile name", good.substr(0, 17), 0, 0},
+        {"profile not in the list", core::ZapisProjekt(other), 0, 0},
+        // Accepted: what follows is read into the cleared workbench.
+        {"cut before the model count", good.substr(0, 19), 1, 0},
+        {"cut in the second path", good.substr(0, good.size() - 51), 1, 1},
+        {"whole", good, 1, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path f = dir_ / "n.3dt";
+        fs::remove(f);
+        if (c.bytes) WriteAll(f, *c.bytes);
+        TCil cil;
+        Read(f, cil);
+        EXPECT_EQ(cil.Prijat, c.prijat);
+        EXPECT_EQ(cil.ZmenyPredPrijetim, 0);
+        EXPECT_EQ(cil.Vybrany.size(), static_cast<size_t>(c.prijat));
+        EXPECT_EQ(cil.Nactene.size(), c.loaded);
+        EXPECT_EQ(cil.Chyby.size(), c.loaded == 2 || std::string(c.name) == "reserved word" ? 0u : 1u);
     }
 }
 
@@ -448,6 +512,21 @@ TEST_F(ProjektTest, NameExtensionDecidesWhatIsSaved)
     EXPECT_EQ(core::GKodSouboru("a\n"), "a\r\n");  // the listing's last line is empty
 }
 
+// Names of everything in a folder, so that a left-over temporary file shows.
+std::vector<std::string> Names(const fs::path& dir)
+{
+    std::vector<std::string> r;
+    for (const auto& e : fs::directory_iterator(dir)) r.push_back(e.path().filename().string());
+    std::sort(r.begin(), r.end());
+    return r;
+}
+
+std::string Failed(const fs::path& f, const std::string& why, bool kept = false)
+{
+    return "Soubor '" + f.string() + "' se nepodařilo uložit: " + why + "." +
+           (kept ? " Původní soubor zůstal beze změny." : "");
+}
+
 TEST_F(ProjektTest, SavingReplacesWholeOrNotAtAll)
 {
     const fs::path f = dir_ / "out.3dt";
@@ -457,36 +536,156 @@ TEST_F(ProjektTest, SavingReplacesWholeOrNotAtAll)
     EXPECT_EQ(ReadAll(f), "new");
     EXPECT_EQ(fs::status(f).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-
-    // A write that fails half-way (the file-size limit stands in for a full
-    // disk) leaves the old file and no temporary one.
-    const std::string big(1 << 16, 'x');
-    std::string msg;
-    {
-        const TFileSizeLimit limit(1000);
-        ASSERT_TRUE(limit.Active());
-        msg = core::UlozSoubor(f.string(), big);
+    EXPECT_EQ(Names(dir_), (std::vector<std::string>{"cube.stl", "out.3dt"}));
+    // Root saving a user's file leaves it that user's, as a plain write does.
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(f.c_str(), 65534, 65534), 0);
+        EXPECT_EQ(core::UlozSoubor(f.string(), "by root"), "");
+        struct stat st {};
+        ASSERT_EQ(::stat(f.c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, 65534u);
+        EXPECT_EQ(st.st_gid, 65534u);
     }
-    EXPECT_EQ(msg, "Soubor '" + f.string() +
-                       "' se nepodařilo uložit: soubor je příliš velký. Původní soubor zůstal beze změny.");
-    EXPECT_EQ(ReadAll(f), "new");
-    size_t files = 0;
-    for (const auto& e : fs::directory_iterator(dir_)) files += e.is_regular_file();
-    EXPECT_EQ(files, 2u);  // cube.stl and out.3dt
-
-    // Through a link the file it points to is replaced.
-    fs::create_symlink(f, dir_ / "link.3dt");
-    EXPECT_EQ(core::UlozSoubor((dir_ / "link.3dt").string(), "via link"), "");
-    EXPECT_TRUE(fs::is_symlink(dir_ / "link.3dt"));
-    EXPECT_EQ(ReadAll(f), "via link");
 
     EXPECT_EQ(core::UlozSoubor((dir_ / "no/such/dir/x.3dt").string(), "x"),
-              "Soubor '" + (dir_ / "no/such/dir/x.3dt").string() + "' se nepodařilo uložit: složka neexistuje.");
+              Failed(dir_ / "no/such/dir/x.3dt", "složka neexistuje"));
+    EXPECT_EQ(core::UlozSoubor((dir_ / "cube.stl/x.3dt").string(), "x"),
+              Failed(dir_ / "cube.stl/x.3dt", "složka neexistuje"));
+}
+
+// A link is written where it points, as a plain write would, also when
+// nothing is there yet; the link itself stays a link.
+TEST_F(ProjektTest, SavingThroughLinks)
+{
+    fs::create_directories(dir_ / "sub");
+    WriteAll(dir_ / "sub/old.3dt", "old");
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> links;  // link, what it holds
+        std::string saved;   // the name saved under
+        std::string target;  // where the content lands; empty: refused
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"to a file", {{"a.3dt", (dir_ / "sub/old.3dt").string()}}, "a.3dt", "sub/old.3dt", ""},
+        {"relative, to nothing yet", {{"b.3dt", "sub/new_b.3dt"}}, "b.3dt", "sub/new_b.3dt", ""},
+        {"absolute, to nothing yet", {{"c.3dt", (dir_ / "new_c.3dt").string()}}, "c.3dt", "new_c.3dt", ""},
+        {"relative to the link's folder", {{"sub/d.3dt", "../new_d.3dt"}}, "sub/d.3dt", "new_d.3dt", ""},
+        {"a chain", {{"e1.3dt", "e2.3dt"}, {"e2.3dt", "sub/new_e.3dt"}}, "e1.3dt", "sub/new_e.3dt", ""},
+        {"into a missing folder", {{"f.3dt", "gone/f.3dt"}}, "f.3dt", "", "složka neexistuje"},
+        {"a loop", {{"g1.3dt", "g2.3dt"}, {"g2.3dt", "g1.3dt"}}, "g1.3dt", "", "odkazy na soubor tvoří smyčku"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& [link, to] : c.links) fs::create_symlink(to, dir_ / link);
+        const std::string content = std::string("via ") + c.name;
+        const std::string msg = core::UlozSoubor((dir_ / c.saved).string(), content);
+        for (const auto& l : c.links) EXPECT_TRUE(fs::is_symlink(dir_ / l.first)) << l.first;
+        if (c.target.empty()) {
+            EXPECT_EQ(msg, Failed(dir_ / c.saved, c.message));
+        } else {
+            EXPECT_EQ(msg, "");
+            EXPECT_EQ(ReadAll(dir_ / c.target), content);
+        }
+    }
+    EXPECT_EQ(Names(dir_ / "sub"), (std::vector<std::string>{"d.3dt", "new_b.3dt", "new_e.3dt", "old.3dt"}));
+}
+
+// A pipe, a device, a socket or a folder under the chosen name is refused and
+// stays what it was; renaming over it would have replaced it.
+TEST_F(ProjektTest, TargetsThatAreNoRegularFileAreLeftAlone)
+{
+    const fs::path fifo = dir_ / "fifo.nc", sock = dir_ / "sock.nc", folder = dir_ / "folder.3dt",
+                   dev = dir_ / "null.nc";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(s, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    ASSERT_LT(sock.string().size(), sizeof addr.sun_path);
+    std::strcpy(addr.sun_path, sock.c_str());
+    ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    fs::create_directories(folder);
+    // Only root may make a device; the null device's numbers.
+    const bool device = ::mknod(dev.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+    struct Case {
+        fs::path path;
+        std::string why;
+        fs::file_type type;
+    };
+    std::vector<Case> cases = {
+        {fifo, "je to pojmenovaná roura, ne obyčejný soubor", fs::file_type::fifo},
+        {sock, "je to soket, ne obyčejný soubor", fs::file_type::socket},
+        {folder, "je to složka, ne soubor", fs::file_type::directory},
+    };
+    if (device) cases.push_back({dev, "je to zařízení, ne obyčejný soubor", fs::file_type::character});
+    const std::vector<std::string> before = Names(dir_);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.string());
+        EXPECT_EQ(core::UlozSoubor(c.path.string(), "G0 X1"), Failed(c.path, c.why));
+        EXPECT_EQ(fs::symlink_status(c.path).type(), c.type);
+        // Through a link to it just the same.
+        const fs::path link = dir_ / "link";
+        fs::create_symlink(c.path, link);
+        EXPECT_EQ(core::UlozSoubor(link.string(), "G0 X1"), Failed(link, c.why));
+        EXPECT_EQ(fs::symlink_status(c.path).type(), c.type);
+        fs::remove(link);
+    }
+    EXPECT_EQ(Names(dir_), before);
+    EXPECT_TRUE(fs::is_empty(folder));
+    ::close(s);
+}
+
+// The temporary file's name is short, so a name as long as the folder takes
+// saves too, new and over an old file.
+TEST_F(ProjektTest, LongestNameSaves)
+{
+    std::string name = "a";
+    while (name.size() + 2 + 4 <= NAME_MAX) name += "\xC4\x8D";  // č
+    name += ".3dt";
+    ASSERT_LE(name.size(), static_cast<size_t>(NAME_MAX));
+    ASSERT_GE(name.size(), static_cast<size_t>(NAME_MAX) - 1);
+    const fs::path f = dir_ / name;
+    EXPECT_EQ(core::UlozSoubor(f.string(), "first"), "");
+    EXPECT_EQ(core::UlozSoubor(f.string(), "second"), "");
+    EXPECT_EQ(ReadAll(f), "second");
+    EXPECT_EQ(Names(dir_), (std::vector<std::string>{name, "cube.stl"}));
+    const fs::path longer = dir_ / ("xx" + name);
+    EXPECT_EQ(core::UlozSoubor(longer.string(), "x"), Failed(longer, "název je příliš dlouhý"));
+}
+
+// Whether an existing file may be replaced follows the rule a plain write
+// meets: the file's own permission for this user, not the folder's. Root may
+// write a read-only file, so as root every row is saved; the refusal itself
+// is tried by an unprivileged run of the pipeline driver.
+TEST_F(ProjektTest, FileIsReplacedExactlyWhenAPlainWriteCouldWriteIt)
+{
+    for (const fs::perms mode : {fs::perms::owner_read | fs::perms::owner_write, fs::perms::owner_read,
+                                 fs::perms::none, fs::perms::owner_write}) {
+        const fs::path f = dir_ / "p.3dt";
+        WriteAll(f, "old");
+        fs::permissions(f, mode);
+        SCOPED_TRACE(static_cast<int>(mode));
+        const int fd = ::open(f.c_str(), O_WRONLY);
+        const bool writable = fd >= 0;
+        if (fd >= 0) ::close(fd);
+        const std::string msg = core::UlozSoubor(f.string(), "new");
+        fs::permissions(f, fs::perms::owner_all);
+        if (writable) {
+            EXPECT_EQ(msg, "");
+            EXPECT_EQ(ReadAll(f), "new");
+        } else {
+            EXPECT_EQ(msg, Failed(f, "přístup byl odepřen", true));
+            EXPECT_EQ(ReadAll(f), "old");
+        }
+        fs::remove(f);
+    }
+    EXPECT_EQ(Names(dir_), std::vector<std::string>{"cube.stl"});
 }
 
 TEST_F(ProjektTest, ReadOnlyFolderKeepsTheOldFile)
 {
-    if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind root; the size-limit case covers the failure";
+    if (geteuid() == 0) GTEST_SKIP() << "a folder's permissions do not bind root";
     const fs::path ro = dir_ / "ro";
     WriteAll(ro / "a.3dt", "old");
     fs::permissions(ro, fs::perms::owner_read | fs::perms::owner_exec);

@@ -1,5 +1,6 @@
 // Project files, the save command and the two dialogs on the real main window.
 #include "controls/RealEdit.h"
+#include "support/FileDialogUser.h"
 #include "support/TestData.h"
 #include "support/TestWindow.h"
 #include "workbench/core/Projekt.h"
@@ -22,9 +23,14 @@
 
 #include <bit>
 #include <clocale>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -304,6 +310,101 @@ TEST_F(ProjektUiTest, CommandLineModelKeepsItsPlacementBesideAProject)
     EXPECT_EQ(form->OpenDialog.FileName, (dir / "p.3dt").string());
 }
 
+// A model named relatively on the command line is stored by its absolute
+// path, links in it kept: the project opens from any folder.
+TEST_F(ProjektUiTest, RelativeCommandLineNameIsStoredAbsolute)
+{
+    fs::create_directories(dir / "real");
+    fs::copy_file(dir / "cube.stl", dir / "real/kostka.stl");
+    fs::create_directory_symlink("real", dir / "link");
+    const fs::path start = fs::current_path();
+    fs::current_path(dir);  // where the user started the program
+    Open(ui::TCommandLine(std::vector<std::string>{"kostka.stl", "./link/kostka.stl", " link//kostka.stl "}));
+    fs::current_path(start);
+    ASSERT_EQ(Count(), 2) << dialogs->Texts().front();
+    EXPECT_EQ(M(0).Soubor, (dir / "link/kostka.stl").string());
+    EXPECT_EQ(M(1).Soubor, (dir / "link/kostka.stl").string());
+    EXPECT_EQ(dialogs->Texts(), std::vector<std::string>{"Soubor 'kostka.stl' nenalezen!"});
+    EXPECT_EQ(form->OpenDialog.InitialDir, (dir / "link").string() + "/");
+    EXPECT_EQ(form->SaveDialog.InitialDir, (dir / "link").string() + "/");
+
+    fs::create_directories(dir / "elsewhere");
+    Save(dir / "elsewhere/p.3dt");
+    const std::string bytes = ReadAll(dir / "elsewhere/p.3dt");
+    EXPECT_NE(bytes.find('\0' + (dir / "link/kostka.stl").string() + '\0'), std::string::npos);
+    dialogs->Clear();
+    OpenProject(dir / "elsewhere/p.3dt");
+    EXPECT_TRUE(dialogs->Messages.empty());
+    ASSERT_EQ(Count(), 2);
+    EXPECT_EQ(M(0).Soubor, (dir / "link/kostka.stl").string());
+}
+
+// The open command replaces the arrangement only with a project it can use:
+// a name that is not there, a file that is no project or is for another
+// version, or a profile not in the list leave the models and head paths as
+// they were. Once the header and the profile are accepted, the models go and
+// a damaged entry keeps those read before it.
+TEST_F(ProjektUiTest, UnusableProjectLeavesTheArrangement)
+{
+    Open();
+    LoadByDialog(dir / "cube.stl");
+    LoadByDialog(dir / "cube_z5.stl");
+    form->TB_STLrezy->click();
+    ASSERT_FALSE(form->Lines.empty());
+    const size_t paths = form->Lines.size();
+    const std::string good = Project("ABS", {Entry("START_cube.stl"), Entry("cube.stl")});
+    std::string version = good;
+    version[9] = static_cast<char>(version[9] + 1);
+    std::string reserved = good;
+    reserved[11] = 1;
+    fs::create_directories(dir / "folder.3dt");
+    struct Case {
+        const char* file;
+        std::optional<std::string> bytes;  // none: no such file (or a folder)
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"typo.3dt", std::nullopt, "Soubor projektu 'typo.3dt' nelze otevřít."},
+        {"folder.3dt", std::nullopt, "Soubor projektu 'folder.3dt' nelze otevřít."},
+        {"short.3dt", good.substr(0, 14), "Soubor projektu nemá správný formát!"},
+        {"text.3dt", std::string("G0 X1\nG1 Y2\nM30\n"), "Soubor projektu nemá správný formát, nebo je pro jinou verzi programu!"},
+        {"version.3dt", version, "Soubor projektu nemá správný formát, nebo je pro jinou verzi programu!"},
+        {"reserved.3dt", reserved, ""},
+        {"profile.3dt", Project("PETG", {Entry("START_cube.stl")}), "Profil parametrů tisku 'PETG' nebyl nalezen!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        if (c.bytes) WriteAll(dir / c.file, *c.bytes);
+        dialogs->Clear();
+        OpenProject(dir / c.file);
+        EXPECT_EQ(dialogs->Texts(), c.message.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.message});
+        ASSERT_EQ(Count(), 2);
+        EXPECT_EQ(form->LB_Mesh->count(), 2);
+        EXPECT_EQ(M(0).Soubor, (dir / "cube.stl").string());
+        EXPECT_EQ(form->Lines.size(), paths);
+        EXPECT_EQ(form->CB_Profily->currentText(), QStringLiteral("PLA"));
+        EXPECT_EQ(dialogs->BusyDepth, 0);
+    }
+    // The same reading for a project named on the command line or dropped.
+    dialogs->Clear();
+    form->Modely->PretazeniSouboru({(dir / "profile.3dt").string()});
+    QCoreApplication::processEvents();  // a drop may load once the drag is over
+    EXPECT_EQ(dialogs->Texts(), std::vector<std::string>{"Profil parametrů tisku 'PETG' nebyl nalezen!"});
+    EXPECT_EQ(Count(), 2);
+
+    // Accepted, then damaged in the second entry: the first stays.
+    WriteAll(dir / "cut.3dt", good.substr(0, good.size() - 51));
+    dialogs->Clear();
+    OpenProject(dir / "cut.3dt");
+    ASSERT_EQ(dialogs->Messages.size(), 1u);
+    EXPECT_TRUE(dialogs->Messages[0].Text.starts_with("Soubor projektu 'cut.3dt' je poškozený:")) << dialogs->Texts()[0];
+    ASSERT_EQ(Count(), 1);
+    EXPECT_EQ(form->LB_Mesh->count(), 1);
+    EXPECT_EQ(M(0).Soubor, (dir / "START_cube.stl").string());
+    EXPECT_TRUE(form->Lines.empty());
+    EXPECT_EQ(form->CB_Profily->currentText(), QStringLiteral("ABS"));
+}
+
 TEST_F(ProjektUiTest, SaveDialogOffersGCodeOnlyWithAListing)
 {
     Open();
@@ -336,6 +437,47 @@ TEST_F(ProjektUiTest, ExtensionDecidesBetweenGCodeAndProject)
     EXPECT_TRUE(dialogs->Messages.empty());
 }
 
+// In Qt's own save dialog the file type picked decides the extension of a
+// name typed without one, and with it what is written.
+TEST_F(ProjektUiTest, ChosenFileTypeDecidesWhatANameWithoutExtensionSaves)
+{
+    ASSERT_TRUE(win.Open({}, true));
+    form = win.form.get();
+    form->Modely->NactiSTL((dir / "cube.stl").string());
+    form->M_Gkod->SetText(QStringLiteral("G0 X1\nM30"));
+    struct Case {
+        int filter;
+        const char* typed;
+        const char* file;
+        bool gcode;
+    };
+    const Case cases[] = {
+        {1, "vystup", "vystup.nc", true},
+        {0, "projekt", "projekt.3dt", false},
+        {1, "jinak.3dt", "jinak.3dt", false},  // a typed extension decides
+        {0, "kod.nc", "kod.nc", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        TFileDialogUser user;
+        user.Filter = c.filter;
+        user.Name = QString::fromUtf8(c.typed);
+        user.Start();
+        form->TB_UlozProj->click();
+        user.Stop();
+        ASSERT_TRUE(user.Seen);
+        EXPECT_EQ(user.Filters, (QStringList{"Soubory projektu (*.3dt)", "Soubory G-kódu (*.nc)"}));
+        EXPECT_TRUE(user.Refusals.isEmpty()) << user.Refusals.join('\n').toStdString();
+        ASSERT_TRUE(fs::exists(dir / c.file));
+        if (c.gcode)
+            EXPECT_EQ(ReadAll(dir / c.file), "G0 X1\r\nM30");
+        else
+            EXPECT_EQ(ReadAll(dir / c.file).substr(0, 7), std::string("3dt-v.\0", 7));
+    }
+    // Nothing else was written: the models' file and the four saved.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 3 + 4);
+}
+
 TEST_F(ProjektUiTest, OverwriteQuestion)
 {
     Open();
@@ -351,29 +493,67 @@ TEST_F(ProjektUiTest, OverwriteQuestion)
     EXPECT_EQ(ReadAll(dir / "old.3dt").substr(0, 6), "3dt-v.");
 }
 
-TEST_F(ProjektUiTest, FailedSaveKeepsTheOldFileAndSaysSo)
+// Past the file-size limit the window's save fails with its message, the old
+// file stays and no temporary file is left. The limit is set only in a child
+// process, which runs this test again up to the save, as a limit set by the
+// user's shell would be; the signal such a write raises is left to what the
+// program's own start-up does with it.
+TEST_F(ProjektUiTest, SavePastTheFileSizeLimitKeepsTheOldFile)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    Open();
+    LoadByDialog(dir / "cube.stl");
+    WriteAll(dir / "p.3dt", "old");
+    auto saveWithLimit = [this] {
+        struct rlimit limit {};
+        ::getrlimit(RLIMIT_FSIZE, &limit);
+        const rlim_t before = limit.rlim_cur;
+        limit.rlim_cur = 20;
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) std::_Exit(2);
+        Save(dir / "p.3dt");
+        // The report goes to a file too.
+        limit.rlim_cur = before;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        const std::string want = "Soubor '" + (dir / "p.3dt").string() +
+                                 "' se nepodařilo uložit: soubor je příliš velký. Původní soubor zůstal beze změny.";
+        std::string wrong;
+        if (dialogs->Texts() != std::vector<std::string>{want}) wrong += " messages";
+        if (dialogs->Messages.empty() || dialogs->Messages[0].Kind != TMsgKind::Error) wrong += " kind";
+        if (ReadAll(dir / "p.3dt") != "old") wrong += " content";
+        if (std::distance(fs::directory_iterator(dir), fs::directory_iterator()) != 4) wrong += " files";
+        if (dialogs->BusyDepth != 0) wrong += " cursor";
+        std::fprintf(stderr, "%s\n", wrong.empty() ? "saved cleanly" : ("wrong:" + wrong).c_str());
+        std::fflush(stderr);
+        win.tmp.remove();
+        std::_Exit(wrong.empty() ? 0 : 1);
+    };
+    EXPECT_EXIT(saveWithLimit(), ::testing::ExitedWithCode(0), "saved cleanly");
+}
+
+// A pipe under the chosen name is refused and stays a pipe; a link whose
+// target is not there yet is written where it points.
+TEST_F(ProjektUiTest, SaveTargetsThatAreNoPlainFile)
 {
     Open();
     LoadByDialog(dir / "cube.stl");
-    const fs::path ro = dir / "ro";
-    WriteAll(ro / "p.3dt", "old");
-    // Permissions stop a user; the file-size limit stops root as well.
-    fs::permissions(ro, fs::perms::owner_read | fs::perms::owner_exec);
-    {
-        const TFileSizeLimit limit(20);
-        ASSERT_TRUE(limit.Active());
-        Save(ro / "p.3dt");
-    }
-    fs::permissions(ro, fs::perms::owner_all);
+    form->M_Gkod->SetText(QStringLiteral("G0 X1"));
+    const fs::path fifo = dir / "fifo.nc";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    dialogs->Clear();
+    Save(fifo);
+    EXPECT_TRUE(dialogs->Questions.empty());
+    EXPECT_EQ(dialogs->Texts(), std::vector<std::string>{"Soubor '" + fifo.string() +
+                                                         "' se nepodařilo uložit: je to pojmenovaná roura, ne "
+                                                         "obyčejný soubor."});
+    EXPECT_TRUE(fs::is_fifo(fifo));
 
-    ASSERT_EQ(dialogs->Messages.size(), 1u);
-    EXPECT_EQ(dialogs->Messages[0].Kind, TMsgKind::Error);
-    EXPECT_TRUE(dialogs->Messages[0].Text.starts_with("Soubor '" + (ro / "p.3dt").string() + "' se nepodařilo uložit: "))
-        << dialogs->Messages[0].Text;
-    EXPECT_TRUE(dialogs->Messages[0].Text.ends_with("Původní soubor zůstal beze změny."));
-    EXPECT_EQ(ReadAll(ro / "p.3dt"), "old");
-    EXPECT_EQ(std::distance(fs::directory_iterator(ro), fs::directory_iterator()), 1);
-    EXPECT_EQ(dialogs->BusyDepth, 0);
+    fs::create_symlink("out/later.nc", dir / "link.nc");
+    fs::create_directories(dir / "out");
+    dialogs->Clear();
+    Save(dir / "link.nc");
+    EXPECT_TRUE(dialogs->Messages.empty()) << dialogs->Texts().front();
+    EXPECT_TRUE(fs::is_symlink(dir / "link.nc"));
+    EXPECT_EQ(ReadAll(dir / "out/later.nc"), "G0 X1");
 }
 
 TEST_F(ProjektUiTest, OverlongProfileNameIsRefusedBeforeWriting)

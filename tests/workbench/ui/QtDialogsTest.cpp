@@ -1,6 +1,7 @@
 // The real Qt dialogs behind the program's dialog door.
 #include "workbench/ui/QtDialogs.h"
 
+#include "support/FileDialogUser.h"
 #include "workbench/ui/Startup.h"
 
 #include <QApplication>
@@ -79,6 +80,75 @@ TEST(QtDialogs, OpenDialogTakesATypedNameThatDoesNotExist)
     EXPECT_TRUE(refusals.isEmpty()) << refusals.join('\n').toStdString();
     EXPECT_TRUE(buttons.contains(QStringLiteral("&Otevřít"))) << buttons.join(',').toStdString();
     EXPECT_TRUE(buttons.contains(QStringLiteral("Zrušit"))) << buttons.join(',').toStdString();
+}
+
+// The extension a name typed without one gets follows the file type chosen
+// when the dialog is accepted; a typed extension stays as typed.
+TEST(QtDialogs, SaveDialogAddsTheExtensionOfTheChosenType)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    qputenv("XDG_CONFIG_HOME", (dir.path() + "/config").toUtf8());
+    const std::string folder = dir.path().toStdString() + "/";
+    struct Case {
+        const char* name;
+        int filter;  // -1: as offered (the first)
+        bool typeFirst;
+        QString typed;  // null: the proposed name
+        std::string chosen;
+        int filterIndex;
+    };
+    const Case cases[] = {
+        {"project as offered", -1, false, "vystup", "vystup.3dt", 1},
+        {"G-code picked, then typed", 1, false, "vystup", "vystup.nc", 2},
+        {"typed, then G-code picked", 1, true, "vystup", "vystup.nc", 2},
+        {"typed extension beside G-code", 1, false, "vystup.3dt", "vystup.3dt", 2},
+        {"typed extension beside project", 0, false, "x.nc", "x.nc", 1},
+        {"other extension stays", 1, false, "x.gcode", "x.gcode", 2},
+        {"a dot inside the name", 1, false, "díl v1.2", "díl v1.2", 2},
+        {"proposed name follows the type", 1, false, QString(), "START_cube.nc", 2},
+    };
+    QWidget parent;
+    ui::TQtDialogs dialogs(&parent);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::TFileDialog dlg;
+        dlg.Save = true;
+        dlg.DefaultExt = "3dt";
+        dlg.Filter = "Soubory projektu (*.3dt)|*.3dt|Soubory G-kódu (*.nc)|*.nc";
+        dlg.FilterIndex = 1;
+        dlg.Title = "Uložení souboru";
+        dlg.InitialDir = folder;
+        dlg.FileName = "START_cube.3dt";
+        TFileDialogUser user;
+        user.Filter = c.filter;
+        user.TypeFirst = c.typeFirst;
+        user.Name = c.typed;
+        user.Start();
+        const bool chosen = dialogs.Execute(dlg);
+        user.Stop();
+        ASSERT_TRUE(user.Seen);
+        EXPECT_EQ(user.Filters, (QStringList{"Soubory projektu (*.3dt)", "Soubory G-kódu (*.nc)"}));
+        EXPECT_EQ(user.Proposed, QStringLiteral("START_cube.3dt"));
+        EXPECT_TRUE(user.Refusals.isEmpty()) << user.Refusals.join('\n').toStdString();
+        EXPECT_TRUE(chosen);
+        EXPECT_EQ(dlg.FileName, folder + c.chosen);
+        EXPECT_EQ(dlg.FilterIndex, c.filterIndex);
+        EXPECT_EQ(dlg.DefaultExt, "3dt");  // the command's setting stays
+    }
+}
+
+TEST(QtDialogs, FilterExt)
+{
+    const std::string f = "Soubory projektu (*.3dt)|*.3dt|Všechny soubory (*.*)|*.*|STL|*.stl;*.STL|Vše|*|G|*.nc";
+    EXPECT_EQ(ui::TQtDialogs::FilterExt(f, 1, "x"), "3dt");
+    EXPECT_EQ(ui::TQtDialogs::FilterExt(f, 2, "x"), "x");
+    EXPECT_EQ(ui::TQtDialogs::FilterExt(f, 3, "x"), "x");
+    EXPECT_EQ(ui::TQtDialogs::FilterExt(f, 4, "x"), "x");
+    EXPECT_EQ(ui::TQtDialogs::FilterExt(f, 5, "x"), "nc");
+    EXPECT_EQ(ui::TQtDialogs::FilterExt(f, 6, "x"), "x");
+    EXPECT_EQ(ui::TQtDialogs::FilterExt(f, 0, "x"), "x");
+    EXPECT_EQ(ui::TQtDialogs::FilterExt("", 1, ""), "");
 }
 
 }  // namespace
