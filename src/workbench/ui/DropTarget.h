@@ -29,10 +29,9 @@ public:
                 QObject* parent = nullptr);
     ~TDropTarget() override;
 
-    // Hands the held drops on, by a queued call, once the window accepts drops again.
+    // Hands the held drops on, by a queued call; the window calls it once it
+    // accepts drops again.
     void Resume();
-    // Drops accepted and not yet handed on.
-    int Held() const { return static_cast<int>(held_.size()); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
