@@ -32,7 +32,8 @@ std::u16string_view View(const QString& s)
 
 bool IsNumeric(TTypeEdit k) { return k == TTypeEdit::teFloat || k == TTypeEdit::teInteger; }
 
-constexpr char16_t kCopy = 3, kBackspace = 8, kEnter = 13, kPaste = 22, kCut = 24, kEscape = 27;
+constexpr char16_t kSelectAll = 1, kCopy = 3, kBackspace = 8, kEnter = 13, kPaste = 22, kCut = 24, kRedo = 25,
+                   kUndo = 26, kEscape = 27;
 
 // The characters a key event types, in the terms of KeyPress: empty when the
 // key types nothing.
@@ -176,7 +177,10 @@ void TRealEdit::ApplyTyped(const QString& chars)
     };
     for (QChar ch : chars) {
         switch (ch.unicode()) {
+        case kSelectAll: flush(); selectAll(); break;
         case kCopy: flush(); copy(); break;
+        case kUndo: flush(); if (!isReadOnly()) undo(); break;
+        case kRedo: flush(); if (!isReadOnly()) redo(); break;
         case kPaste: flush(); PasteTyped(); break;
         case kCut: flush(); if (!isReadOnly()) cut(); break;
         case kBackspace: flush(); if (!isReadOnly()) backspace(); break;
@@ -333,7 +337,10 @@ void TRealEdit::Change()
 void TRealEdit::KeyPress(QChar& key)
 {
     const char16_t k = key.unicode();
-    const bool editKey = k == kCopy || k == kBackspace || k == kPaste || k == kCut;
+    // Besides copy, backspace, paste and cut, the numeric kinds let select all,
+    // undo and redo through, as any text box does.
+    const bool editKey = k == kSelectAll || k == kCopy || k == kBackspace || k == kPaste || k == kCut ||
+                         k == kUndo || k == kRedo;
 
     if (IsNumeric(FTypeEdit)) {
         if (!editKey && (k > 255 || !InBoxCharSet(k, FTypeEdit, FMinusChar))) {

@@ -15,8 +15,9 @@ namespace controls {
 
 // Keys: a key press runs KeyDown on the key code (Qt::Key values, OnKeyDown),
 // then KeyPress on the character it types (OnKeyPress). Ctrl+A..Ctrl+Z type
-// the control characters 1..26 (Ctrl+C copy 3, Ctrl+V paste 22, Ctrl+X cut
-// 24), Backspace 8, Enter 13, Escape 27; keys that type nothing (arrows,
+// the control characters 1..26 (Ctrl+A select all 1, Ctrl+C copy 3, Ctrl+V
+// paste 22, Ctrl+X cut 24, Ctrl+Y redo 25, Ctrl+Z undo 26, which every kind
+// lets through), Backspace 8, Enter 13, Escape 27; keys that type nothing (arrows,
 // Delete, Shift+Insert ...) have no KeyPress. Every change of the text, typed,
 // pasted or set in code, passes the filter before OnChange sees it.
 //

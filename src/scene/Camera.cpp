@@ -1,6 +1,8 @@
 #include "scene/Camera.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace scene {
 
@@ -101,17 +103,45 @@ void TCamera::Roll(float angle)
 
 // ---------------------------------------------------------------- viewer buffer
 
+namespace {
+
+// Depth range of the box along the view: the smallest and largest distance
+// of its corners from the eye along the viewing direction, in double
+// precision. False for an empty box or one with corners beyond the reals.
+bool BoxDepths(const TAABB& b, const TVector3f& eye, const TVector3f& dir, double& dMin, double& dMax)
+{
+    if (b.IsEmpty()) return false;
+    dMin = std::numeric_limits<double>::infinity();
+    dMax = -dMin;
+    for (int k = 0; k < 8; ++k) {
+        const double c[3] = {k & 1 ? b.Max.X : b.Min.X, k & 2 ? b.Max.Y : b.Min.Y, k & 4 ? b.Max.Z : b.Min.Z};
+        const double d = (c[0] - eye.X) * dir.X + (c[1] - eye.Y) * dir.Y + (c[2] - eye.Z) * dir.Z;
+        if (!std::isfinite(d)) return false;
+        dMin = std::min(dMin, d);
+        dMax = std::max(dMax, d);
+    }
+    return true;
+}
+
+}  // namespace
+
 void TViewerBuffer::NearFar(float& zNear, float& zFar) const
 {
-    if (Camera && SceneRadius > 0) {
-        const float dist = VectorLength(Camera->TargetPosition() - Camera->AbsolutePosition());
-        const float reach = SceneRadius * 1.05f + 1.0f;
-        zFar = dist + reach;
-        zNear = dist - reach;
-        // Behind the eye nothing is seen in perspective; a near plane too
-        // close would waste the depth buffer's resolution.
-        if (Camera->CameraStyle != csOrthogonal) zNear = std::max(zNear, zFar * 1e-4f);
-        return;
+    double dMin = 0, dMax = 0;
+    const bool perspective = Camera && Camera->CameraStyle != csOrthogonal;
+    if (Camera && BoxDepths(SceneBox, Camera->AbsolutePosition(), Camera->ViewDirection(), dMin, dMax) &&
+        (!perspective || dMax > 0)) {
+        // The margin covers the rounding of the transforms and the corners.
+        const double margin = 0.02 * (dMax - dMin) + 1e-4 * std::max(std::abs(dMin), std::abs(dMax)) + 1e-3;
+        double f = dMax + margin, n = dMin - margin;
+        // Behind the eye nothing is seen; a near plane too close to it would
+        // waste the depth buffer's resolution on what lies before the scene.
+        if (perspective) n = std::max(n, f * 1e-3);
+        if (std::isfinite(static_cast<float>(f)) && static_cast<float>(n) < static_cast<float>(f)) {
+            zNear = static_cast<float>(n);
+            zFar = static_cast<float>(f);
+            return;
+        }
     }
     const float depth = Camera ? std::max(Camera->DepthOfView, 1e-3f) : 100.0f;
     if (Camera && Camera->CameraStyle == csOrthogonal) {
@@ -143,7 +173,7 @@ TMatrix4f TViewerBuffer::ProjectionMatrix() const
         p.M[1][1] = 1 / ty;
         p.M[2][2] = -(f + n) / (f - n);
         p.M[2][3] = -1;
-        p.M[3][2] = -2 * f * n / (f - n);
+        p.M[3][2] = -2 * n * (f / (f - n));  // no overflow for distant scenes
         p.M[3][3] = 0;
     }
     return p;

@@ -12,12 +12,15 @@
 //   scene at the same size in pixels.
 // - orthographic: one millimetre is 20 * FocalLength pixels, so a
 //   FocalLength of m / g * 0.05 makes the width g fill the smaller side.
-// Near and far planes enclose the scene's bounding sphere about the camera's
-// target (TViewerBuffer::SceneRadius) with a margin, so that the depth buffer
-// resolves the scene finely whatever DepthOfView says; the perspective near
-// plane stays in front of the eye. Until the radius is known the near plane
-// lies at a thousandth of the camera's distance to its target (perspective)
-// or at -DepthOfView (orthographic), the far plane at DepthOfView.
+// Near and far planes enclose the scene's box (TViewerBuffer::SceneBox) along
+// the viewing direction with a margin, so that the depth buffer resolves the
+// scene finely whatever DepthOfView says. In perspective the near plane lies
+// at the nearest point of the box in front of the eye, never nearer than a
+// thousandth of the far plane: depth resolution falls with the near plane's
+// distance, and a camera inside the box would bring it to the eye. Until the
+// box is known the near plane lies at a thousandth of the camera's distance
+// to its target (perspective) or at -DepthOfView (orthographic), the far
+// plane at DepthOfView.
 #pragma once
 
 #include "scene/SceneObjects.h"
@@ -70,9 +73,8 @@ class TViewerBuffer {
 public:
     TCamera* Camera = nullptr;
     int Width = 1, Height = 1;
-    // Radius of a sphere about the camera's target holding everything drawn;
-    // zero when not known.
-    float SceneRadius = 0;
+    // World box of everything drawn; empty when not known.
+    TAABB SceneBox;
 
     // Eye-to-clip matrix (row-vector convention) for the current size.
     TMatrix4f ProjectionMatrix() const;

@@ -276,15 +276,63 @@ TEST_F(RealEditTest, CopyPasteAndCutArriveAsControlCharacters)
     EXPECT_EQ(box->text(), "");
     QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(box->text(), "1.5");
-    // Other Ctrl+letters are control characters too, which a numeric box refuses.
+    // Other Ctrl+letters are control characters too, which a numeric box
+    // refuses, except select all, undo and redo.
+    QTest::keyClick(box, Qt::Key_B, Qt::ControlModifier);
     QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
-    EXPECT_EQ(chars, (std::vector<int>{3, 24, 22, 0}));
-    EXPECT_FALSE(box->hasSelectedText());
+    EXPECT_EQ(chars, (std::vector<int>{3, 24, 22, 0, 1}));
+    EXPECT_EQ(box->selectedText(), "1.5");
 
     Configure(TTypeEdit::teString, true, '.');
+    box->deselect();
     QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(chars.back(), 1);
     EXPECT_EQ(box->selectedText(), "1.5");
+}
+
+// Clicking into a box and pressing Ctrl+A selects its whole text, so that
+// typing replaces it; undo and redo follow, in every kind.
+TEST_F(RealEditTest, CtrlASelectsAllAndUndoRedoWork)
+{
+    struct Case {
+        TTypeEdit kind;
+        const char *start, *typed, *result;
+    } cases[] = {
+        {TTypeEdit::teFloat, "0", "0.2", "0.2"},
+        {TTypeEdit::teFloat, "-12.5", "3,5", "3.5"},
+        {TTypeEdit::teInteger, "1500", "900", "900"},
+        {TTypeEdit::teHex, "FF", "1a", "1a"},
+        {TTypeEdit::teFile, "model", "kostka", "kostka"},
+        {TTypeEdit::teString, "M50", "G28", "G28"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.start);
+        Configure(c.kind, true, '.');
+        box->setText(QString::fromLatin1(c.start));
+        after->setFocus();
+        QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, QPoint(box->width() - 4, box->height() / 2));
+        ASSERT_TRUE(box->hasFocus());
+        ASSERT_FALSE(box->hasSelectedText());
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        EXPECT_EQ(box->selectedText(), QString::fromLatin1(c.start));
+        Type(box, QString::fromLatin1(c.typed));
+        EXPECT_EQ(box->text(), QString::fromLatin1(c.result));
+        QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(box->text(), QString::fromLatin1(c.start));
+        QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_EQ(box->text(), QString::fromLatin1(c.result));
+    }
+
+    // An owner that clears the key still gets the select all done, as any
+    // character of a cleared key is still typed.
+    Configure(TTypeEdit::teFloat, true, '.');
+    box->setText("2.5");
+    box->deselect();
+    box->OnKeyDown = [](TRealEdit*, int& key, Qt::KeyboardModifiers) {
+        if (key == Qt::Key_A) key = 0;
+    };
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(box->selectedText(), "2.5");
 }
 
 TEST_F(RealEditTest, TextSetInCodeIsFiltered)

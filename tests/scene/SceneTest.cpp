@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 using namespace scene;
 
@@ -293,6 +294,99 @@ TEST(Viewer, PerspectiveFramingFillsTheSmallerSide)
     ExpectNear(d, {-1, 0, 0});
     const TVector3f s = buf.WorldToScreen({3, -7, 11});
     ExpectNear(buf.ScreenToWorld(s), {3, -7, 11}, 0.05f);
+}
+
+// The depth range encloses the scene's box along the view; in perspective
+// the near plane comes from the box's nearest point in front of the eye and
+// stays at least a thousandth of the far plane away.
+TEST(Viewer, DepthRangeFollowsTheScenesBox)
+{
+    TDummyCube cameraCube;
+    auto* cam = cameraCube.AddNewChild<TCamera>();
+    auto* target = cameraCube.AddNewChild<TDummyCube>();
+    cam->TargetObject = target;
+    cam->DepthOfView = 1000000;
+    TViewerBuffer buf;
+    buf.Camera = cam;
+    buf.Width = 800;
+    buf.Height = 600;
+    TAABB area;  // a build area 300 x 300 x 150
+    area.Include(TVector3f{-150, -150, 0});
+    area.Include(TVector3f{150, 150, 150});
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char* name;
+        TCameraStyle style;
+        TVector3f camera, target;
+        TAABB box;
+        float nearMin, nearMax, farMin, farMax;
+    } cases[] = {
+        // Straight down from 400: the box spans depths 250 to 400.
+        {"above", csPerspective, {0, 0.001f, 400}, {0, 0, 0}, area, 240, 250, 400, 410},
+        // Inside the box, close to a model on the plate: the floor. The far
+        // corners lie 119.4 mm deep.
+        {"inside", csPerspective, {0, -20, 30}, {0, 0, 0}, area, 0.119f, 0.13f, 119.4f, 130},
+        // Orthographic: both ends about the box, the camera far off.
+        {"ortho", csOrthogonal, {0, 0.001f, 10000}, {0, 0, 0}, area, 9840, 9850, 10000, 10010},
+        {"ortho inside", csOrthogonal, {0, 0.001f, 100}, {0, 0, 0}, area, -60, -50, 100, 110},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        cam->CameraStyle = c.style;
+        cam->FocalLength = c.style == csOrthogonal ? 0.1f : 1000;
+        target->SetPosition(c.target);
+        cam->SetPosition(c.camera);
+        cam->SetUp({0, 1, 0});
+        buf.SceneBox = c.box;
+        float n = 0, f = 0;
+        buf.NearFar(n, f);
+        EXPECT_GE(n, c.nearMin);
+        EXPECT_LE(n, c.nearMax);
+        EXPECT_GE(f, c.farMin);
+        EXPECT_LE(f, c.farMax);
+        if (c.style == csPerspective) {
+            EXPECT_GE(n, f * 1e-3f * 0.999f);
+        }
+    }
+
+    // A box behind the eye, an empty one, or one beyond the reals: the
+    // fallback, which still has the near plane before the far one.
+    cam->CameraStyle = csPerspective;
+    target->SetPosition(0, 0, 0);
+    cam->SetPosition(0, 0.001f, 400);
+    TAABB behind;
+    behind.Include(TVector3f{-1, -1, 500});
+    behind.Include(TVector3f{1, 1, 600});
+    TAABB huge;
+    huge.Include(TVector3f{-inf, 0, 0});
+    huge.Include(TVector3f{0, 0, 1});
+    for (const TAABB& b : {behind, TAABB{}, huge}) {
+        buf.SceneBox = b;
+        float n = 0, f = 0;
+        buf.NearFar(n, f);
+        EXPECT_GT(n, 0);
+        EXPECT_LT(n, f);
+    }
+
+    // Figures far outside the usual range keep a finite projection.
+    for (const float size : {1e-9f, 1e30f}) {
+        SCOPED_TRACE(size);
+        for (TCameraStyle style : {csPerspective, csOrthogonal}) {
+            cam->CameraStyle = style;
+            TAABB b;
+            b.Include(TVector3f{-size, -size, 0});
+            b.Include(TVector3f{size, size, size});
+            buf.SceneBox = b;
+            cam->SetPosition(0, 0.001f * size, 3 * size);
+            float n = 0, f = 0;
+            buf.NearFar(n, f);
+            EXPECT_LT(n, f) << style;
+            const TMatrix4f p = buf.ProjectionMatrix();
+            for (int r = 0; r < 4; ++r) {
+                for (int k = 0; k < 4; ++k) EXPECT_TRUE(std::isfinite(p.M[r][k])) << style << " " << r << k;
+            }
+        }
+    }
 }
 
 TEST(Formats, RegistryLowerCasesAndPrefersTheLatest)

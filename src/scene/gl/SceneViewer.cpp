@@ -712,18 +712,7 @@ void TSceneViewer::paintGL()
         r.Collect(m_Scene->Objects(), IdentityHmgMatrix());
         r.FlushJobs();
         Buffer();
-        m_Buffer.SceneRadius = 0;
-        if (m_Camera && !r.Bounds.IsEmpty()) {
-            // The sphere about the target that holds every corner of the box.
-            const TVector3f t = m_Camera->TargetPosition();
-            float r2 = 0;
-            for (int k = 0; k < 8; ++k) {
-                const TVector3f c{k & 1 ? r.Bounds.Max.X : r.Bounds.Min.X, k & 2 ? r.Bounds.Max.Y : r.Bounds.Min.Y,
-                                  k & 4 ? r.Bounds.Max.Z : r.Bounds.Min.Z};
-                r2 = std::max(r2, VectorDotProduct(c - t, c - t));
-            }
-            if (std::isfinite(r2)) m_Buffer.SceneRadius = std::sqrt(r2);
-        }
+        m_Buffer.SceneBox = r.Bounds;
         DrawScene(r);
         r.SweepMeshes();
         r.SweepLines();

@@ -8,16 +8,21 @@ namespace core {
 
 using scene::TVector3f;
 
+bool Shoduje(TShiftState S, TShiftState Sada)
+{
+    return !Sada.Empty() && S == Sada;
+}
+
 bool JeVyber(TShiftState S, TShiftState VyberMesh)
 {
     TShiftState bezCtrl = VyberMesh;
     bezCtrl.Exclude(TShiftMember::ssCtrl);
-    return S == VyberMesh || S == bezCtrl;
+    return Shoduje(S, VyberMesh) || Shoduje(S, bezCtrl);
 }
 
 TAkceTazeni AkceTazeni(TShiftState S, const TParSW& ParSW)
 {
-    return {S == ParSW.PosunMesh, S == ParSW.Posun, S == ParSW.Rotace};
+    return {Shoduje(S, ParSW.PosunMesh), Shoduje(S, ParSW.Posun), Shoduje(S, ParSW.Rotace)};
 }
 
 TPaprsek PaprsekVyberu(const scene::TViewerBuffer& B, int X, int Y)

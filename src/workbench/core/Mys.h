@@ -8,11 +8,16 @@
 
 namespace core {
 
-// A click picks when its state equals the select set, or the select set
+// Whether an event's state S matches an action's set: equal to it. An empty
+// set (a row with no box ticked) switches its action off; otherwise a plain
+// hover, whose state is empty too, would drag.
+bool Shoduje(TShiftState S, TShiftState Sada);
+
+// A click picks when its state matches the select set, or the select set
 // without Ctrl.
 bool JeVyber(TShiftState S, TShiftState VyberMesh);
 
-// The drag actions whose set the state equals; equal sets run together.
+// The drag actions whose set the state matches; equal sets run together.
 struct TAkceTazeni {
     bool PosunMesh = false;
     bool Posun = false;

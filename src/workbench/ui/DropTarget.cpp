@@ -56,8 +56,37 @@ bool TDropTarget::eventFilter(QObject* watched, QEvent* e)
         return true;
     }
     d->acceptProposedAction();
-    if (t == QEvent::Drop && onDrop_) onDrop_(files);
+    if (t == QEvent::Drop) {
+        held_.push_back(files);
+        Post();
+    }
     return true;
+}
+
+void TDropTarget::Resume()
+{
+    if (!held_.empty()) Post();
+}
+
+void TDropTarget::Post()
+{
+    if (posted_) return;
+    posted_ = true;
+    // Bound to this object: a window destroyed meanwhile loads nothing.
+    QMetaObject::invokeMethod(this, [this] {
+        posted_ = false;
+        Deliver();
+    }, Qt::QueuedConnection);
+}
+
+void TDropTarget::Deliver()
+{
+    // Each drop leaves the queue before its load, which may show messages.
+    while (window_ && window_->acceptDrops() && !held_.empty()) {
+        const std::vector<std::string> files = std::move(held_.front());
+        held_.pop_front();
+        if (onDrop_) onDrop_(files);
+    }
 }
 
 }  // namespace ui

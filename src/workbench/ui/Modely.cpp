@@ -136,7 +136,7 @@ void TModely::PripojUdalosti(bool Zamek)
     for (controls::TRealEdit** row : {E_Pol, E_Rot, E_Mer})
         for (int k = 0; k < 3; ++k) row[k]->OnChange = [this](controls::TRealEdit*) { E_PozMeshChange(); };
     // Files dropped anywhere on the form, over any of its controls.
-    new TDropTarget(form_, [this](const std::vector<std::string>& f) { PretazeniSouboru(f); }, this);
+    DropTarget = new TDropTarget(form_, [this](const std::vector<std::string>& f) { PretazeniSouboru(f); }, this);
 }
 
 // ---- records

@@ -5,6 +5,7 @@
 
 #include "platform/Dialogs.h"
 #include "workbench/core/Modely.h"
+#include "workbench/ui/DropTarget.h"
 
 #include <QIcon>
 #include <QList>
@@ -56,6 +57,8 @@ public:
     QList<QIcon> IL_Zamek;                                 // scale-lock pictures 0 locked, 1 open
 
     core::TMeshList MeshList;
+    // Takes the files dropped on the form (made by PripojUdalosti).
+    QPointer<TDropTarget> DropTarget;
 
     void NovyMesh();
     void SmazMesh(int Index);

@@ -179,6 +179,10 @@ void TParametry::Build(QWidget* page)
                 PC_Extruder->addTab(TS_XY, QStringLiteral("XY"));
                 PC_Extruder->tabBar()->hide();
                 PC_Extruder->setDocumentMode(true);
+                // Its tabs are hidden: Tab and the arrows pass from the check
+                // box straight to the boxes of the page shown.
+                PC_Extruder->tabBar()->setFocusPolicy(Qt::NoFocus);
+                PC_Extruder->setFocusPolicy(Qt::NoFocus);
                 grids[TParGroup::ExtruderE] = new QGridLayout(TS_E);
                 grids[TParGroup::ExtruderXY] = new QGridLayout(TS_XY);
                 addBox(PC_Extruder);
@@ -247,6 +251,8 @@ void TParametry::Build(QWidget* page)
             m->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
             m->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
             m->setMinimumHeight(110);
+            // Tab moves on to the next control, as on the rest of the page.
+            m->setTabChangesFocus(true);
             grid->addWidget(new QLabel(Q(c.Caption), parent), row, 0, 1, 3);
             grid->addWidget(m, row + 1, 0, 1, 3);
             (c.Lines == &core::TTiskParTexty::M_StartNC ? M_StartNC : M_KonecNC) = m;

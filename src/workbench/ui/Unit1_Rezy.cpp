@@ -80,6 +80,8 @@ void TForm1::ZamkniPriRezu(bool Zamknout)
     SB_Modely->setEnabled(!Zamknout);
     ScrollBox->setEnabled(!Zamknout);
     setAcceptDrops(!Zamknout);
+    // A drop accepted just before slicing began waited for its end.
+    if (!Zamknout && Modely && Modely->DropTarget) Modely->DropTarget->Resume();
 }
 
 void TForm1::TB_RezyClick()

@@ -321,3 +321,57 @@ TEST(SceneViewer, DepthResolvesFarBelowAHundredthOfAMillimetre)
         EXPECT_LT(f - n, 1000) << style;
     }
 }
+
+// Zoomed in on a small model over the build area, nearer the target than
+// the scene's size. With the camera above the build area's box a face 0.005
+// mm above the grid hides it and a path 0.01 mm below the face stays
+// hidden; inside the box, where the near plane is a thousandth of the far
+// one, the same holds for 0.02 mm.
+TEST(SceneViewer, DepthResolvesZoomedInOverTheBuildArea)
+{
+    struct Case {
+        const char* name;
+        TCameraStyle style;
+        float height;        // of the camera above the target, mm
+        float face, path;  // the face above the grid, the path below the face
+    } cases[] = {
+        {"perspective_inside", csPerspective, 60, 0.02f, 0.02f},
+        {"perspective_inside_far", csPerspective, 95, 0.02f, 0.02f},
+        {"perspective_above", csPerspective, 130, 0.005f, 0.01f},
+        {"orthographic", csOrthogonal, 10000, 0.005f, 0.01f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TTestScene s;  // build area 200 x 200 x 100 mm
+        s.ArrowX->Visible = false;
+        s.Grid->XSamplingScale = {-100, 100, 0.25f};
+        s.Grid->YSamplingScale = {-100, 100, 0.25f};
+        s.Grid->LineWidth = 2;
+        Square(s.ModelCube, 0, 0, 10, c.face, {1, 0, 0, 1});
+        auto* path = s.ModelCube->AddNewChild<TLines>();
+        path->NodesAspect = lnaInvisible;
+        path->LineColor = {0, 0, 1, 1};
+        path->LineWidth = 3;
+        for (float y = -4; y <= 4; y += 0.5f) {
+            path->AddNode(-5, y, c.face - c.path);
+            path->AddNode(5, y, c.face - c.path);
+        }
+        s.Camera->CameraStyle = c.style;
+        // 4 mm across the smaller side, 480 pixels, in either projection.
+        s.Camera->FocalLength = c.style == csOrthogonal ? 480 / 4.0f * 0.05f : 25.4f * 480 * c.height / (384 * 4);
+        s.Target->SetPosition(0, 0, 0);
+        s.Camera->SetDirection({0, 0, -1});
+        s.Camera->SetUp({0, 1, 0});
+        s.Camera->SetPosition(0, 0.001f, c.height);
+        TSceneViewer viewer;
+        viewer.SetScene(&s.Scene);
+        viewer.SetCamera(s.Camera);
+        ShowAndWait(viewer);
+        const QImage img = viewer.grabFramebuffer();
+        img.save(QString(MORVELAN_TEST_OUTPUT) + "/viewer_zoomed_" + QLatin1String(c.name) + ".png");
+        EXPECT_EQ(CountPixels(img, IsRed), 640 * 480);
+        EXPECT_EQ(CountPixels(img, [](QRgb p) { return std::abs(qRed(p) - qGreen(p)) < 30 && qRed(p) > 60; }), 0)
+            << "grid";
+        EXPECT_EQ(CountPixels(img, [](QRgb p) { return qBlue(p) > 150 && qRed(p) < 100; }), 0) << "path";
+    }
+}

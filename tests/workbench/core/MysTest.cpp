@@ -32,6 +32,11 @@ TEST(Mys, SelectSetMatchesWithAndWithoutCtrl)
         {bezCtrl, {M::ssLeft, M::ssAlt}, true},
         {bezCtrl, {M::ssLeft, M::ssAlt, M::ssCtrl}, false},
         {bezCtrl, {M::ssLeft}, false},
+        // An empty set, or one that is empty without Ctrl, never matches the
+        // empty state (a press of a button outside the six).
+        {{}, {}, false},
+        {{M::ssCtrl}, {}, false},
+        {{M::ssCtrl}, {M::ssCtrl}, true},
     };
     for (const auto& c : cases) EXPECT_EQ(JeVyber(c.s, c.vyber), c.picks);
 }
@@ -52,6 +57,15 @@ TEST(Mys, DragActionsByExactEqualityEqualSetsTogether)
     a = AkceTazeni({M::ssMiddle}, p);
     EXPECT_TRUE(a.Posun && a.Rotace);
     EXPECT_FALSE(a.PosunMesh);
+
+    // An empty set is switched off: a hover (empty state) does nothing.
+    p = TParSW{};
+    a = AkceTazeni({}, p);
+    EXPECT_FALSE(a.PosunMesh || a.Posun || a.Rotace);
+    p.Rotace = {M::ssRight};
+    a = AkceTazeni({}, p);
+    EXPECT_FALSE(a.PosunMesh || a.Posun || a.Rotace);
+    EXPECT_TRUE(AkceTazeni({M::ssRight}, p).Rotace);
 
     EXPECT_FALSE(JeSkok(50, -50));
     EXPECT_TRUE(JeSkok(51, 0));

@@ -330,8 +330,15 @@ TEST_F(ModelyUiTest, DroppingFiles)
         QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(form.get(), &enter);
         EXPECT_TRUE(enter.isAccepted());
+        const int before = Count();
         QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(form.get(), &drop);
+        // The drop returns at once, accepted; loading and messages follow it.
+        EXPECT_TRUE(drop.isAccepted());
+        EXPECT_EQ(Count(), before);
+        EXPECT_TRUE(dialogs->Texts().empty());
+        EXPECT_TRUE(log.empty());
+        QApplication::processEvents();
         EXPECT_EQ(Count(), c.models);
         EXPECT_EQ(List()->count(), c.models);
         EXPECT_EQ(dialogs->Texts(), c.message.empty() ? std::vector<std::string>{} : std::vector{c.message});
@@ -370,6 +377,7 @@ TEST_F(ModelyUiTest, DropsOverAnyControlGoToTheWindowOnly)
         QApplication::sendEvent(w, &move);
         QDropEvent drop(QPointF(at), enter.possibleActions(), &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(w, &drop);
+        QApplication::processEvents();
         return enter.isAccepted() && move.isAccepted() && drop.isAccepted();
     };
     int models = 0;
@@ -418,6 +426,7 @@ TEST_F(ModelyUiTest, DroppedNameThatIsNotUtf8IsLoadedAsItsBytes)
     QApplication::sendEvent(form.get(), &enter);
     QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(form.get(), &drop);
+    QApplication::processEvents();
     EXPECT_TRUE(dialogs->Texts().empty());
     ASSERT_EQ(Count(), 1);
     EXPECT_EQ(M(0).Soubor, odd);

@@ -19,6 +19,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -284,6 +286,109 @@ TEST_F(MysUiTest, MiddleDragPansCameraAndTargetTogether)
     }
     EXPECT_EQ(M(0).Posun.X, 0.0f);
     EXPECT_EQ(M(1).Posun.X, 30.0f);
+}
+
+// A row with every box unticked is an empty set and switches its action off:
+// hovering, whose state is empty too, moves nothing and turns nothing.
+TEST_F(MysUiTest, EmptySetsMatchNoEvent)
+{
+    form->PageControl->setCurrentWidget(form->TS_NastPrg);
+    QApplication::processEvents();
+    for (const char* name : {"CB_PosMesh_L", "CB_PosMesh_S", "CB_Posun_M", "CB_Rotace_R"}) {
+        auto* cb = form->findChild<QCheckBox*>(QString::fromLatin1(name));
+        ASSERT_NE(cb, nullptr) << name;
+        QTest::mouseClick(cb, Qt::LeftButton, Qt::NoModifier, QPoint(6, cb->height() / 2));
+        ASSERT_FALSE(cb->isChecked()) << name;
+    }
+    ASSERT_TRUE(form->ParSWValue().PosunMesh.Empty());
+    ASSERT_TRUE(form->ParSWValue().Posun.Empty());
+    ASSERT_TRUE(form->ParSWValue().Rotace.Empty());
+    form->PageControl->setCurrentWidget(form->TS_CAD);
+    QApplication::processEvents();
+
+    for (auto style : {scene::csOrthogonal, scene::csPerspective}) {
+        SCOPED_TRACE(style);
+        Top(style);
+        SelectOnly({0});
+        const QStringList boxes = Boxes();
+        const TVector3f cam0 = form->Camera->AbsolutePosition(), t0 = form->TargetCube->AbsolutePosition();
+        const TVector3f up0 = form->Camera->ViewUp();
+        // A plain hover in small steps across the view, with and without a
+        // key, and a drag with a button that no set holds.
+        QPoint at = Pixel(kCube0);
+        Move(Qt::NoModifier, at);
+        for (int i = 0; i < 20; ++i) Move(Qt::NoModifier, at += QPoint(7, 3));
+        for (int i = 0; i < 5; ++i) Move(Qt::ShiftModifier, at += QPoint(-5, 2));
+        Drag(Qt::LeftButton, Qt::NoModifier, at, {at + QPoint(5, 5), at + QPoint(10, 10)});
+        EXPECT_EQ(M(0).Posun.X, 0.0f);
+        EXPECT_EQ(M(0).Posun.Y, 0.0f);
+        EXPECT_EQ(Boxes(), boxes);
+        const TVector3f cam = form->Camera->AbsolutePosition(), t = form->TargetCube->AbsolutePosition();
+        const TVector3f up = form->Camera->ViewUp();
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_EQ(cam[k], cam0[k]) << k;
+            EXPECT_EQ(t[k], t0[k]) << k;
+            EXPECT_EQ(up[k], up0[k]) << k;
+        }
+    }
+    // The select row still works; the plain left drag above, a click into
+    // empty space, deselected the model.
+    Click(Qt::NoModifier, Pixel(kCube1));
+    EXPECT_TRUE(Selected(1));
+}
+
+// Stored codes without any of the six members (64, 0) read as empty sets: a
+// press of a button outside the six (the empty state) picks nothing either.
+TEST(MysSettingsUiTest, StoredCodesWithoutMembersSwitchTheActionsOff)
+{
+    TTestWindow win;
+    ASSERT_TRUE(win.tmp.isValid());
+    std::filesystem::create_directories(std::filesystem::path(win.SettingsFile()).parent_path());
+    {
+        std::ofstream f(win.SettingsFile());
+        f << "[nast_prg]\nAppData=1\nPosun=64\nRotace=0\nVyberObj=128\nPosunObj=64\n";
+    }
+    ASSERT_TRUE(win.Open());
+    ui::TForm1& form = *win.form;
+    for (const char* row : {"Posun", "Rotace", "VybMesh", "PosMesh"})
+        for (const char* m : {"L", "M", "R", "A", "C", "S"}) {
+            const QString name = QStringLiteral("CB_%1_%2").arg(QLatin1String(row), QLatin1String(m));
+            auto* cb = form.findChild<QCheckBox*>(name);
+            ASSERT_NE(cb, nullptr) << name.toStdString();
+            EXPECT_FALSE(cb->isChecked()) << name.toStdString();
+        }
+    form.NactiSTL(kCube);
+    ASSERT_EQ(form.Modely->MeshList.size(), 1u);
+    form.LB_Mesh->clearSelection();
+    scene::TCamera& c = *form.Camera;
+    c.CameraStyle = scene::csOrthogonal;
+    c.FocalLength = 0.1f;
+    form.TargetCube->SetPosition(5, 5, 0);
+    c.SetDirection({0, 0, -1});
+    c.SetUp({0, 1, 0});
+    c.SetPosition(5, 5, 10000);
+    const TVector3f cam0 = c.AbsolutePosition();
+    const TVector3f s = form.SceneViewer->WorldToScreen({5, 5, 10});
+    QPoint at(static_cast<int>(std::lround(s.X)), form.SceneViewer->height() - static_cast<int>(std::lround(s.Y)));
+
+    QWindow* w = form.windowHandle();
+    int timestamp = 0;
+    auto send = [&](QEvent::Type type, Qt::MouseButtons held, Qt::MouseButton b) {
+        const QPointF local = form.SceneViewer->mapTo(&form, QPointF(at));
+        qt_handleMouseEvent(w, local, w->mapToGlobal(local), held, b, type, Qt::NoModifier, timestamp += 1000);
+    };
+    send(QEvent::MouseButtonPress, Qt::BackButton, Qt::BackButton);
+    send(QEvent::MouseButtonRelease, Qt::NoButton, Qt::BackButton);
+    EXPECT_TRUE(form.LB_Mesh->selectedItems().isEmpty());
+    form.LB_Mesh->item(0)->setSelected(true);
+    for (int i = 0; i < 10; ++i) {
+        at += QPoint(6, -4);
+        send(QEvent::MouseMove, Qt::NoButton, Qt::NoButton);
+    }
+    const core::TMesh& m = *form.Modely->MeshList.front();
+    EXPECT_EQ(m.Posun.X, 0.0f);
+    EXPECT_EQ(m.Posun.Y, 0.0f);
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(c.AbsolutePosition()[k], cam0[k]) << k;
 }
 
 // Orbiting needs a viewer whose smaller side is 600 pixels.

@@ -5,6 +5,7 @@
 #include "platform/IniFile.h"
 #include "workbench/core/Profily.h"
 #include "workbench/ui/FormState.h"
+#include "support/TestWindow.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -23,6 +24,7 @@
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -697,3 +699,112 @@ TEST_F(ParametryTest, ProfileBoxKeepsItemsSortedAndTypedNamesShort)
     emit par_->CB_Profily->activated(0);
     EXPECT_EQ(E("E_MinCas")->text(), QStringLiteral("44"));
 }
+
+namespace {
+
+// The parameter page of the real window, walked with the keyboard.
+class ParametryPoradiTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(win.tmp.isValid());
+        ASSERT_TRUE(win.Open());
+        form = win.form.get();
+        form->PageControl->setCurrentWidget(form->TS_Nast3Dtisk);
+        QApplication::processEvents();
+        content = form->ScrollBox->widget();
+    }
+
+    // Radio buttons of one group are one stop, as Qt makes them: both lists
+    // name a group after its first button.
+    QString Stop(QWidget* w) const
+    {
+        if (auto* rb = qobject_cast<QRadioButton*>(w))
+            return QStringLiteral("group ") +
+                   rb->parentWidget()->findChildren<QRadioButton*>(Qt::FindDirectChildrenOnly).front()->objectName();
+        return w->objectName();
+    }
+
+    // The page's controls that take the focus by Tab, top to bottom and, in
+    // a row, left to right, as the page shows them.
+    QStringList VisualOrder() const
+    {
+        std::vector<std::pair<QPoint, QWidget*>> v;
+        for (QWidget* w : content->findChildren<QWidget*>()) {
+            if (w->objectName().isEmpty() || !w->isVisible() || !w->isEnabled()) continue;
+            if (!(w->focusPolicy() & Qt::TabFocus)) continue;
+            const QPoint p = w->mapTo(content, QPoint(0, 0));
+            v.push_back({{p.x(), p.y()}, w});
+        }
+        std::sort(v.begin(), v.end(), [](const auto& a, const auto& b) {
+            return a.first.y() != b.first.y() ? a.first.y() < b.first.y() : a.first.x() < b.first.x();
+        });
+        QStringList r;
+        for (const auto& e : v)
+            if (r.isEmpty() || r.back() != Stop(e.second)) r << Stop(e.second);
+        return r;
+    }
+
+    // The control that has the focus, as a stop of the page (empty outside it).
+    QString Focus() const
+    {
+        QWidget* w = QApplication::focusWidget();
+        while (w && w != content && w->objectName().isEmpty()) w = w->parentWidget();
+        if (!w || w == content || !content->isAncestorOf(w)) return {};
+        // The profile box's line edit stands for the box.
+        if (auto* cb = qobject_cast<QComboBox*>(w->parentWidget())) return cb->objectName();
+        return Stop(w);
+    }
+
+    // Presses key from the first stop on until the focus leaves the page.
+    QStringList Walk(Qt::Key key, Qt::KeyboardModifiers mods, const char* from)
+    {
+        content->findChild<QWidget*>(QString::fromLatin1(from))->setFocus();
+        QApplication::processEvents();
+        QStringList r;
+        for (int i = 0; i < 200 && !Focus().isEmpty(); ++i) {
+            if (r.isEmpty() || r.back() != Focus()) r << Focus();
+            else break;  // stuck
+            QTest::keyClick(QApplication::focusWidget(), key, mods);
+        }
+        return r;
+    }
+
+    static std::string Text(const QStringList& l) { return l.join(QLatin1Char(' ')).toStdString(); }
+
+    TTestWindow win;
+    ui::TForm1* form = nullptr;
+    QWidget* content = nullptr;
+};
+
+TEST_F(ParametryPoradiTest, TabWalksThePageInItsVisualOrderInBothExtruderModes)
+{
+    for (const bool osaE : {true, false}) {
+        SCOPED_TRACE(osaE ? "E axis" : "M functions");
+        auto* cb = content->findChild<QCheckBox*>(QStringLiteral("CB_Extruder"));
+        if (cb->isChecked() != osaE) cb->click();
+        QApplication::processEvents();
+        const QStringList visual = VisualOrder();
+        ASSERT_GT(visual.size(), 40);
+        ASSERT_EQ(visual.front().toStdString(), "CB_Profily");
+        const int box = static_cast<int>(visual.indexOf(QStringLiteral("CB_Extruder")));
+        ASSERT_GT(box, 0);
+        EXPECT_EQ(visual.at(box + 1).toStdString(), osaE ? "E_Dmat" : "E_Ezap");
+
+        EXPECT_EQ(Text(Walk(Qt::Key_Tab, Qt::NoModifier, "CB_Profily")), Text(visual));
+        QStringList back = Walk(Qt::Key_Backtab, Qt::ShiftModifier, visual.back().toLatin1().constData());
+        std::reverse(back.begin(), back.end());
+        EXPECT_EQ(Text(back), Text(visual));
+
+        // Down moves on as Tab does, across the check box too.
+        content->findChild<QWidget*>(QStringLiteral("E_PosunZ"))->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        EXPECT_EQ(Focus().toStdString(), "CB_Extruder");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        EXPECT_EQ(Focus().toStdString(), osaE ? "E_Dmat" : "E_Ezap");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+        EXPECT_EQ(Focus().toStdString(), "CB_Extruder");
+    }
+}
+
+}  // namespace

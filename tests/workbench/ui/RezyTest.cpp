@@ -16,6 +16,10 @@
 #include <QElapsedTimer>
 #include <QFrame>
 #include <QLabel>
+#include <QListWidget>
+#include <QMimeData>
+#include <QDropEvent>
+#include <QUrl>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
@@ -162,6 +166,45 @@ TEST_F(RezyTest, ViewIsDrawnAtTheWindowsPaceNotAtEveryPass)
     // The finished paths are drawn soon after.
     const int after = form->SceneViewer->FramesRendered();
     EXPECT_TRUE(QTest::qWaitFor([&] { return form->SceneViewer->FramesRendered() > after; }, 2000));
+}
+
+// A drop is loaded after its event returned. One accepted just before
+// slicing began is not loaded between the passes but once slicing ended;
+// one whose window is gone is not loaded at all.
+TEST_F(RezyTest, DropAcceptedJustBeforeSlicingWaitsForItsEnd)
+{
+    form->NactiSTL(kCube);
+    ASSERT_EQ(form->Modely->MeshList.size(), 1u);
+    auto drop = [&] {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(QString::fromStdString(kCube))});
+        const QPoint at = form->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(form.get(), &enter);
+        QDropEvent d(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(form.get(), &d);
+        return d.isAccepted();
+    };
+    ASSERT_TRUE(drop());
+    std::vector<size_t> during;
+    dialogs->OnProcessMessages = [&] {
+        QApplication::processEvents();
+        during.push_back(form->Modely->MeshList.size());
+    };
+    Slice();
+    dialogs->OnProcessMessages = nullptr;
+    ASSERT_FALSE(during.empty());
+    for (size_t n : during) EXPECT_EQ(n, 1u);
+    ASSERT_FALSE(form->Lines.empty());
+    EXPECT_EQ(form->Modely->MeshList.size(), 1u) << "not inside the slicing command either";
+    QApplication::processEvents();
+    EXPECT_EQ(form->Modely->MeshList.size(), 2u);
+    EXPECT_EQ(form->LB_Mesh->count(), 2);
+    EXPECT_TRUE(dialogs->Messages.empty());
+
+    ASSERT_TRUE(drop());
+    form.reset();
+    QApplication::processEvents();
 }
 
 TEST_F(RezyTest, WhileSlicingOnlyTheCommandsThatChangeTheJobWait)
