@@ -287,7 +287,17 @@ TEST_F(SimulaceTest, WaitProcessesMessagesUntilTheTimeIsUp)
         Znovu();
         form->Cekej(c.ms);
         EXPECT_EQ(dialogs->ProcessCalls, c.calls) << c.start << " " << c.ms;
+        // Each wait sleeps at most for the time left.
+        ASSERT_EQ(dialogs->Waits.size(), static_cast<size_t>(c.calls));
+        for (size_t i = 0; i < dialogs->Waits.size(); ++i) EXPECT_EQ(dialogs->Waits[i], c.ms - std::int64_t(i));
     }
+
+    // Waits that sleep: a message after 120 ms wakes the first, the second
+    // sleeps to the pause's end.
+    Znovu();
+    dialogs->OnProcessMessages = [this] { now += dialogs->Waits.size() == 1 ? 120 : std::uint32_t(dialogs->Waits.back()); };
+    form->Cekej(300);
+    EXPECT_EQ(dialogs->Waits, (std::vector<std::int64_t>{300, 180}));
 }
 
 TEST_F(SimulaceTest, StopThenRunContinuesWithTheNextLine)
@@ -352,11 +362,11 @@ TEST_F(SimulaceTest, RunStartedInsideAStoppedRunsPause)
     EXPECT_EQ(dialogs->ProcessCalls, 10 + 19 * 150 + 1);
 }
 
-TEST_F(SimulaceTest, FullSpeedShowsTheStepsAtDisplayRate)
+TEST_F(SimulaceTest, FullSpeedShowsAStepOnlyWhenTheWindowWouldDrawIt)
 {
     Listing(Radky(500));
     Rychlost(20);
-    krokHodin = 0;  // a clock that stands still: no step is shown
+    dialogs->OnPaintDue = [] { return false; };  // a window that never wants a frame
     int zrcadleno = -1, horni = -1;
     akce[300] = [&] {
         zrcadleno = static_cast<int>(form->L_Sim.size());
@@ -370,30 +380,19 @@ TEST_F(SimulaceTest, FullSpeedShowsTheStepsAtDisplayRate)
     EXPECT_EQ(form->L_Sim.at(0).L->NodeCount(), 300);
     EXPECT_EQ(form->M_Gkod->TopLine(), 299 - 3);
 
-    // One ms per step: shown every 16 ms; a repaint of 40 ms stretches that
-    // to twice its time, so the view takes at most half of the run.
-    for (std::uint32_t prekresleni : {0u, 40u}) {
-        form->TB_SimZpet->click();
-        Znovu();
-        krokHodin = 1;
-        std::vector<int> zobrazeno;
-        int posledni = 0;
-        dialogs->OnProcessMessages = [&] {
-            now += krokHodin;
-            const int uzlu = form->L_Sim.empty() ? 0 : form->L_Sim[0].L->NodeCount();
-            if (uzlu != posledni) {
-                zobrazeno.push_back(uzlu);
-                posledni = uzlu;
-                now += prekresleni;
-            }
-            if (dialogs->ProcessCalls == 400) form->TB_SimStop->click();
-        };
-        form->TB_Sim->click();
-        // 16 steps of 1 ms; or 41 ms for the step with the repaint, then
-        // steps up to 82 ms.
-        ASSERT_GE(zobrazeno.size(), 3u);
-        EXPECT_EQ(zobrazeno[2] - zobrazeno[1], prekresleni == 0 ? 16 : 42) << prekresleni;
-    }
+    // A frame due at every 16th processing: the view catches up each time.
+    form->TB_SimZpet->click();
+    Znovu();
+    dialogs->OnPaintDue = [&] { return dialogs->ProcessCalls % 16 == 0; };
+    std::vector<int> zobrazeno;
+    dialogs->OnProcessMessages = [&] {
+        const int uzlu = form->L_Sim.empty() ? 0 : form->L_Sim[0].L->NodeCount();
+        if (zobrazeno.empty() || uzlu != zobrazeno.back()) zobrazeno.push_back(uzlu);
+        if (dialogs->ProcessCalls == 200) form->TB_SimStop->click();
+    };
+    form->TB_Sim->click();
+    ASSERT_GE(zobrazeno.size(), 10u);
+    for (size_t i = 2; i < zobrazeno.size(); ++i) EXPECT_EQ(zobrazeno[i] - zobrazeno[i - 1], 16) << i;
 }
 
 TEST_F(SimulaceTest, EditedAndEmptiedListing)
@@ -504,3 +503,4 @@ TEST_F(SimulaceTest, ClosingTheWindowDuringARunClosesItAfterTheLoop)
 }
 
 }  // namespace
+
