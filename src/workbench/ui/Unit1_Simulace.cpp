@@ -173,6 +173,9 @@ void TForm1::TB_SimClick()
         PripravSimulaci();
     else if (PrgMonIndex >= 0)
         ZobrazKrok();
+    // The readouts show where the machine stopped, however the run ended
+    // (a reset keeps the machine's position).
+    ZobrazSouradnice();
     if (behy_ == 0 && zavritPoSimulaci_) {
         zavritPoSimulaci_ = false;
         close();

@@ -8,9 +8,11 @@
 #include "workbench/ui/Listing.h"
 #include "workbench/ui/Modely.h"
 #include "workbench/ui/Parametry.h"
+#include "workbench/ui/Udaj.h"
 #include "workbench/ui/Unit1.h"
 
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLocale>
 #include <QPointer>
@@ -504,3 +506,85 @@ TEST_F(SimulaceTest, ClosingTheWindowDuringARunClosesItAfterTheLoop)
 
 }  // namespace
 
+namespace {
+
+// The coordinate readouts, in a locale whose decimal separator is a comma:
+// ctest runs these under cs_CZ.UTF-8, as the user's system locale.
+class SimulaceUdajeTest : public SimulaceTest {
+protected:
+    void SetUp() override
+    {
+        if (QLocale::system().decimalPoint() != QStringLiteral(",")) {
+            if (qEnvironmentVariableIsSet("MORVELAN_LOCALE_TEST"))
+                FAIL() << "the locale " << qgetenv("LC_ALL").toStdString() << " is not installed (scripts/deps.sh)";
+            GTEST_SKIP() << "needs a locale with a decimal comma, e.g. LC_ALL=cs_CZ.UTF-8";
+        }
+        SimulaceTest::SetUp();
+    }
+    QStringList Udaje() const { return {form->L_Xsim->text(), form->L_Ysim->text(), form->L_Zsim->text()}; }
+    void Smaz()
+    {
+        for (QLabel* l : {form->L_Xsim, form->L_Ysim, form->L_Zsim}) l->setText(QStringLiteral("?"));
+    }
+};
+
+TEST_F(SimulaceUdajeTest, ReadoutsShowWhereTheMachineIsWhenARunEndsOrIsInterrupted)
+{
+    // At full speed with a window that never wants a frame, only the run's
+    // end writes the readouts. Line i moves to X i, Y i % 7, Z 0.
+    Listing(Radky(50) + QStringLiteral("\nG1 Z-0.0004"));
+    Rychlost(20);
+    dialogs->OnPaintDue = [] { return false; };
+    const struct {
+        const char* jak;
+        std::function<void()> akce;  // at the 20th processing; none: to the end
+        QStringList udaje;
+    } cases[] = {
+        {"end", nullptr, {"49,000", "0,000", "0,000"}},
+        {"stop", [this] { form->TB_SimStop->click(); }, {"19,000", "5,000", "0,000"}},
+        {"back", [this] { form->TB_SimZpet->click(); }, {"19,000", "5,000", "0,000"}},
+        {"step", [this] { form->TB_SimBlok->click(); }, {"20,000", "6,000", "0,000"}},
+    };
+    for (const auto& c : cases) {
+        form->TB_SimZpet->click();
+        Znovu();
+        Smaz();
+        if (c.akce) akce[20] = c.akce;
+        form->TB_Sim->click();
+        EXPECT_EQ(Udaje(), c.udaje) << c.jak;
+    }
+    // Steps write them at once.
+    form->TB_SimZpet->click();
+    Smaz();
+    form->TB_SimBlok->click();
+    EXPECT_EQ(Udaje(), (QStringList{"0,000", "0,000", "0,000"}));
+}
+
+TEST_F(SimulaceUdajeTest, ReadoutTooLongForItsLabelIsShownWhole)
+{
+    Listing(QStringLiteral("G0 X-2147483648 Y1%1 Z-12.3456\nG0 X%2").arg(QString(40, QLatin1Char('0')), QString(300, QLatin1Char('9'))));
+    form->TB_SimBlok->click();
+    EXPECT_EQ(Udaje().join(' ').toStdString(), "-2147483648,000 " + core::TextSouradnice(1e40, ",") + " -12,346");
+    auto vejde = [](QLabel* l, int minPx, int maxRadku) {
+        auto* u = dynamic_cast<ui::TUdaj*>(l);
+        EXPECT_NE(u, nullptr);
+        if (!u) return;
+        const ui::TUdaj::TRozvrh r = u->Rozvrh();
+        const QFontMetrics fm(r.Font);
+        EXPECT_EQ(r.Radky.join(QString()), l->text()) << "nothing left out";
+        for (const QString& radek : r.Radky) EXPECT_LE(fm.horizontalAdvance(radek), u->contentsRect().width()) << radek.toStdString();
+        EXPECT_LE(int(r.Radky.size()) * fm.lineSpacing(), u->contentsRect().height());
+        EXPECT_GE(r.Font.pixelSize(), minPx) << l->text().toStdString();
+        EXPECT_LE(int(r.Radky.size()), maxRadku) << l->text().toStdString();
+    };
+    vejde(form->L_Xsim, 10, 1);
+    vejde(form->L_Ysim, 6, 3);
+    EXPECT_EQ(dynamic_cast<ui::TUdaj*>(form->L_Zsim)->Rozvrh().Font.pixelSize(), 16) << "a usual figure keeps its size";
+    if (qEnvironmentVariableIsSet("MORVELAN_SCREENSHOT")) form->P_Simulace->grab().save(QStringLiteral("/tmp/morvelan_udaje.png"));
+    // 300 digits still all there.
+    form->TB_SimBlok->click();
+    ASSERT_EQ(form->L_Xsim->text().toStdString(), core::TextSouradnice(1e300, ","));
+    vejde(form->L_Xsim, 1, 1000);
+}
+
+}  // namespace
