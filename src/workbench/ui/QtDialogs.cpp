@@ -130,11 +130,22 @@ public:
     {
         const std::int64_t now = Now();
         busyUntil_ = std::max(busyUntil_, now + std::max<std::int64_t>(ms, 0) + TQtDialogs::kBusyPaintMs);
-        // No step for that long: the loop is over and what it held back
-        // is drawn at once.
-        idle_.start(static_cast<int>(std::min<std::int64_t>(busyUntil_ - now, 1 << 30)) + 1);
+        // No step for that long: the loop is over and what it held back is
+        // drawn at once. Armed once, not at every step: it looks again when
+        // it fires.
+        if (!idle_.isActive()) ArmIdle(now);
         for (auto it = windows_.begin(); it != windows_.end(); ++it)
             if (it->Held && now >= DueAt(*it)) Post(it.key(), *it);
+    }
+
+    // Times kept by another clock mean nothing to a new one.
+    void Reset()
+    {
+        busyUntil_ = 0;
+        for (auto it = windows_.begin(); it != windows_.end(); ++it) {
+            it->Painted = false;
+            if (it->Held) Post(it.key(), *it);
+        }
     }
 
     // True when a paint of window (of every window, for none) would go through now.
@@ -188,10 +199,20 @@ private:
     {
         idle_.setSingleShot(true);
         connect(&idle_, &QTimer::timeout, this, [this] {
+            const std::int64_t now = Now();
+            if (now < busyUntil_) {
+                ArmIdle(now);
+                return;
+            }
             busyUntil_ = 0;
             for (auto it = windows_.begin(); it != windows_.end(); ++it)
                 if (it->Held) Post(it.key(), *it);
         });
+    }
+
+    void ArmIdle(std::int64_t now)
+    {
+        idle_.start(static_cast<int>(std::clamp<std::int64_t>(busyUntil_ - now, 0, 1 << 30)) + 1);
     }
 
     static std::int64_t DueAt(const TWindow& st) { return st.End + TQtDialogs::PaintInterval(st.End - st.Start); }
@@ -237,7 +258,11 @@ std::int64_t TQtDialogs::PaintInterval(std::int64_t paintMs)
     return std::max<std::int64_t>(kBusyPaintMs, kPaintShare * std::max<std::int64_t>(paintMs, 0));
 }
 
-void TQtDialogs::SetPaintClock(std::function<std::int64_t()> clock) { PaintClock() = std::move(clock); }
+void TQtDialogs::SetPaintClock(std::function<std::int64_t()> clock)
+{
+    PaintClock() = std::move(clock);
+    TPaintCadence::Instance().Reset();
+}
 
 void TQtDialogs::ProcessMessages()
 {
