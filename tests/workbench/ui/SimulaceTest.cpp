@@ -2,10 +2,13 @@
 // a clock of the test's, the buttons, the highlight, and what other commands
 // do to a run under way.
 #include "controls/RealEdit.h"
+#include "platform/Clock.h"
+#include "scene/gl/SceneViewer.h"
 #include "scene/SceneObjects.h"
 #include "support/TestWindow.h"
 #include "workbench/core/Simulace.h"
 #include "workbench/ui/Listing.h"
+#include "workbench/ui/QtDialogs.h"
 #include "workbench/ui/Modely.h"
 #include "workbench/ui/Parametry.h"
 #include "workbench/ui/Udaj.h"
@@ -17,6 +20,7 @@
 #include <QLocale>
 #include <QPointer>
 #include <QSlider>
+#include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -395,6 +399,47 @@ TEST_F(SimulaceTest, FullSpeedShowsAStepOnlyWhenTheWindowWouldDrawIt)
     form->TB_Sim->click();
     ASSERT_GE(zobrazeno.size(), 10u);
     for (size_t i = 2; i < zobrazeno.size(); ++i) EXPECT_EQ(zobrazeno[i] - zobrazeno[i - 1], 16) << i;
+}
+
+TEST_F(SimulaceTest, FullSpeedRunKeepsTheWindowsPaintPace)
+{
+    // The window's own pacing, on a clock of the test's: a step takes 1 ms,
+    // a frame of the view 40 ms, so at least 120 ms pass between frames, and
+    // a step is mirrored into the scene only for a frame that will be drawn.
+    auto t = static_cast<std::int64_t>(platform::TickCountMs());
+    ui::TQtDialogs::SetPaintClock([&] { return t; });
+    ui::TQtDialogs qt(form);
+    std::vector<std::pair<std::int64_t, int>> snimky;  // start, nodes mirrored by then
+    form->SceneViewer->OnFrame = [&] {
+        snimky.push_back({t, form->L_Sim.empty() ? 0 : form->L_Sim[0].L->NodeCount()});
+        t += 40;
+    };
+    Listing(Radky(3000));
+    Rychlost(20);
+    std::vector<int> zrcadleno;
+    dialogs->OnPaintDue = [&] { return qt.PaintDue(); };
+    dialogs->OnProcessMessages = [&] {
+        t += 1;
+        const int uzlu = form->L_Sim.empty() ? 0 : form->L_Sim[0].L->NodeCount();
+        const bool novy = zrcadleno.empty() || uzlu != zrcadleno.back();
+        if (novy) zrcadleno.push_back(uzlu);
+        const size_t pred = snimky.size();
+        qt.ProcessMessages();
+        // The platform may deliver a requested frame a few real ms later,
+        // which this clock does not count.
+        if (novy) (void)QTest::qWaitFor([&] { return snimky.size() > pred; }, 1000);
+    };
+    form->TB_Sim->click();
+    form->SceneViewer->OnFrame = nullptr;
+    ui::TQtDialogs::SetPaintClock(nullptr);
+    ExpectReset("1100");
+    // Each frame is followed by at least three times its cost without one
+    // (the window's cheaper paints in between count by their own cost).
+    ASSERT_GE(snimky.size(), 5u);
+    for (size_t i = 1; i < snimky.size(); ++i) EXPECT_GE(snimky[i].first - snimky[i - 1].first, 40 + 120) << i;
+    EXPECT_LE(40 * std::int64_t(snimky.size()), (t - snimky.front().first) / 4 + 40);
+    // Mirrored as often as drawn, not at every step.
+    EXPECT_LE(zrcadleno.size(), snimky.size() + 2);
 }
 
 TEST_F(SimulaceTest, EditedAndEmptiedListing)
