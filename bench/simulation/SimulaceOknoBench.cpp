@@ -8,6 +8,7 @@
 #include "workbench/core/GKod.h"
 #include "workbench/ui/FormState.h"
 #include "workbench/ui/Listing.h"
+#include "workbench/ui/QtDialogs.h"
 #include "workbench/ui/Startup.h"
 #include "workbench/ui/Unit1.h"
 
@@ -28,6 +29,8 @@
 #include <numbers>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -87,6 +90,22 @@ QString Listing(int radku)
     return vysledek.join(QLatin1Char('\n'));
 }
 
+// Messages go to the standard error instead of a modal box.
+class TBenchDialogs : public ui::TQtDialogs {
+public:
+    TBenchDialogs() : ui::TQtDialogs(nullptr) {}
+    void Message(platform::TMsgKind, const std::string& text) override { std::fprintf(stderr, "message: %s\n", text.c_str()); }
+    bool Ask(const std::string&) override { return true; }
+};
+
+// CPU time of the whole process so far (all its threads), in seconds.
+double CpuSekundy()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
 double Median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
@@ -104,15 +123,43 @@ int main(int argc, char** argv)
     ui::InitializeUnits();
     QApplication app(argc, argv);
 
-    auto dialogs = std::make_unique<platform::TRecordingDialogs>();
-    dialogs->OnProcessMessages = [] { QCoreApplication::processEvents(); };
-    ui::TForm1 form({}, std::move(dialogs), tmp.path().toStdString() + "/");
+    // The window's own dialogs: its message processing and paint pacing.
+    ui::TForm1 form({}, std::make_unique<TBenchDialogs>(), tmp.path().toStdString() + "/");
     form.resize(1280, 800);
     form.show();
     QElapsedTimer t;
     while (!form.isVisible() || t.isValid() == false) {
         t.start();
         QCoreApplication::processEvents();
+    }
+    for (int i = 0; i < 50; ++i) QCoreApplication::processEvents();
+
+    // CPU while a paced run waits: 30 steps of 150 ms (speed 10), the view
+    // holding only the simulation's lines; against a pause that only
+    // processes messages until its end.
+    {
+        QString kratky;
+        for (int i = 0; i < 30; ++i) kratky += QStringLiteral("G1 X%1 Y%2\n").arg(i).arg(i % 7);
+        form.M_Gkod->SetText(kratky);
+        form.NulujSimulaci();
+        form.TB_Rychlost->setValue(10);
+        double cpu0 = CpuSekundy();
+        t.restart();
+        form.TB_Sim->click();
+        const double stena = double(t.elapsed()) / 1000, cpu = CpuSekundy() - cpu0;
+        cpu0 = CpuSekundy();
+        t.restart();
+        while (t.elapsed() < qint64(stena * 1000)) QCoreApplication::processEvents();
+        const double stena2 = double(t.elapsed()) / 1000, cpu2 = CpuSekundy() - cpu0;
+        cpu0 = CpuSekundy();
+        t.restart();
+        form.Cekej(3000);
+        const double stena3 = double(t.elapsed()) / 1000, cpu3 = CpuSekundy() - cpu0;
+        std::printf("paced run (a frame each step): %.2f s, CPU %.3f s = %.1f %% of a core\n", stena, cpu,
+                    100 * cpu / stena);
+        std::printf("the pause alone (Cekej 3 s): %.1f %% of a core; a pause that only processes messages: "
+                    "%.1f %% of a core\n", 100 * cpu3 / stena3, 100 * cpu2 / stena2);
+        form.TB_SimZpet->click();
     }
     const std::string model = tmp.path().toStdString() + "/sheet.stl";
     ZapisModel(model);

@@ -1,7 +1,12 @@
 // The main window as a user meets it, maximized under Xvfb: open to first
 // frame of a 1,000,000-triangle sphere (first model and a later one), and
-// slicing it with TolNC 0.01 and 0 against the same slicing without a window.
-//   xvfb-run -a -s "-screen 0 1280x800x24" build/bench/bench_window [runs]
+// slicing it in the window against the same slicing without a window and
+// against the pipeline driver (load, slicing and G-code, as a whole process)
+// on the same model and profile: the light job (0.2 mm layers, TolNC 0.01)
+// and the heavy one (0.0167 mm, about 3,000 layers, TolNC 0, arcs off).
+// Run it under a window manager, so that the window really maximizes:
+//   xvfb-run -a -s "-screen 0 1280x800x24" sh -c 'openbox & sleep 1; build/bench/bench_window [runs]'
+// The driver is looked for beside this program (build/bench/morvelan-pipeline).
 #include "scene/gl/SceneViewer.h"
 #include "workbench/core/Drahy.h"
 #include "workbench/core/RezGeneratory.h"
@@ -14,6 +19,11 @@
 #include "controls/RealEdit.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRadioButton>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -85,6 +95,36 @@ struct TTicho : core::TRezyUdalosti {
     void OnChyba(const std::string&) override {}
 };
 
+std::string Nastaveni(const ui::TForm1& form)
+{
+    std::string p;
+    form.CestaNastaveni(true, p);
+    return p;
+}
+
+struct TUloha {
+    const char* Nazev;
+    const char* Tloustka;
+    const char* TolNC;
+};
+
+// Whole-process milliseconds of the pipeline driver on the saved profile,
+// or a negative value when it failed.
+double Ovladac(const QString& program, const std::string& nastaveni, const std::string& model)
+{
+    QProcess p;
+    QElapsedTimer t;
+    t.start();
+    p.start(program, {QStringLiteral("--profile"), QString::fromStdString(nastaveni), QStringLiteral("--section"),
+                      QStringLiteral("Bench"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
+                      QString::fromStdString(model)});
+    if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        std::fprintf(stderr, "driver: %s\n", p.readAllStandardError().constData());
+        return -1;
+    }
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -95,20 +135,36 @@ int main(int argc, char** argv)
     ui::InitializeUnits();
     QApplication app(argc, argv);
     const std::string file = WriteSphere(tmp.path());
+    const QString driver = QCoreApplication::applicationDirPath() + QStringLiteral("/morvelan-pipeline");
+    const bool withDriver = QFileInfo(driver).isExecutable();
+    if (!withDriver) std::fprintf(stderr, "no driver at %s\n", qPrintable(driver));
 
+    const TUloha ulohy[] = {{"light: 0.2 mm, TolNC 0.01", "0.2", "0.01"}, {"heavy: 0.0167 mm, TolNC 0", "0.0167", "0"}};
+    constexpr int kUloh = 2;
     std::vector<double> first, later;
-    std::vector<double> window[2], headless[2];
-    std::vector<int> frames[2];
+    std::vector<double> window[kUloh], headless[kUloh], pipeline[kUloh];
+    std::vector<int> frames[kUloh];
     for (int run = 0; run < runs; ++run) {
         ui::TForm1* form = ui::CreateForms({}, std::make_unique<TBenchDialogs>());
         form->showMaximized();
         while (form->SceneViewer->FramesRendered() == 0) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        if (run == 0)
+            std::printf("window %dx%d, 3D view %dx%d\n", form->width(), form->height(), form->SceneViewer->width(),
+                        form->SceneViewer->height());
         first.push_back(OpenToFrame(*form, file));
-        Par(*form, "E_Tloustka", "0.2");
-        Par(*form, "E_TolSTL", "0.01");
-        Par(*form, "E_ZdvihZ", "0.5");
-        for (int k = 0; k < 2; ++k) {
-            Par(*form, "E_TolNC", k == 0 ? "0.01" : "0");
+        for (int k = 0; k < kUloh; ++k) {
+            Par(*form, "E_Tloustka", ulohy[k].Tloustka);
+            Par(*form, "E_TolSTL", "0.01");
+            Par(*form, "E_ZdvihZ", "0.5");
+            Par(*form, "E_TolNC", ulohy[k].TolNC);
+            Par(*form, "E_Dtrysky", "0.4");
+            Par(*form, "E_TlSteny", "0.5");
+            form->findChild<QCheckBox*>(QStringLiteral("CB_ProklObl"))->setChecked(false);
+            // The same profile for the driver, in the settings file of the
+            // user's application-data folder.
+            if (!form->RB_AppData->isChecked()) form->RB_AppData->click();
+            form->CB_Profily->setEditText(QStringLiteral("Bench"));
+            form->SB_UlozParClick();
             QElapsedTimer t;
             t.start();
             const int f0 = form->SceneViewer->FramesRendered();
@@ -119,7 +175,7 @@ int main(int argc, char** argv)
             const int f1 = form->SceneViewer->FramesRendered();
             QElapsedTimer wait;
             wait.start();
-            while (form->SceneViewer->FramesRendered() == f1 && wait.elapsed() < 2000)
+            while (form->SceneViewer->FramesRendered() == f1 && wait.elapsed() < 5000)
                 QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
             // The same slicing without the window, on the same models and parameters,
             // from the models' conversion on.
@@ -130,6 +186,7 @@ int main(int argc, char** argv)
             TTicho ticho;
             core::VypoctiDrahy(telesa, par, ticho, drahy);
             headless[k].push_back(double(t.nsecsElapsed()) / 1e6);
+            if (withDriver) pipeline[k].push_back(Ovladac(driver, Nastaveni(*form), file));
             QApplication::processEvents();
         }
         later.push_back(OpenToFrame(*form, file));
@@ -138,9 +195,14 @@ int main(int argc, char** argv)
     }
     std::printf("open to first frame, first model: %.0f ms, later model: %.0f ms (medians of %d)\n", Median(first),
                 Median(later), runs);
-    for (int k = 0; k < 2; ++k)
-        std::printf("slicing TolNC %s: window %.0f ms (%d frames), headless %.0f ms, ratio %.2f\n", k == 0 ? "0.01" : "0",
+    for (int k = 0; k < kUloh; ++k) {
+        std::printf("slicing, %s: window %.0f ms (%d frames), headless %.0f ms (window/headless %.2f)", ulohy[k].Nazev,
                     Median(window[k]), frames[k].empty() ? 0 : frames[k].back(), Median(headless[k]),
                     Median(window[k]) / std::max(Median(headless[k]), 1e-9));
+        if (withDriver)
+            std::printf(", driver end to end %.0f ms (window/driver %.2f)", Median(pipeline[k]),
+                        Median(window[k]) / std::max(Median(pipeline[k]), 1e-9));
+        std::printf("\n");
+    }
     return 0;
 }

@@ -39,6 +39,14 @@ void TRecordingDialogs::ProcessMessages()
     if (OnProcessMessages) OnProcessMessages();
 }
 
+void TRecordingDialogs::WaitMessages(std::int64_t ms)
+{
+    Waits.push_back(ms);
+    ProcessMessages();
+}
+
+bool TRecordingDialogs::PaintDue() { return !OnPaintDue || OnPaintDue(); }
+
 std::vector<std::string> TRecordingDialogs::Texts() const
 {
     std::vector<std::string> r;
@@ -51,6 +59,7 @@ void TRecordingDialogs::Clear()
     Messages.clear();
     Questions.clear();
     DialogsRun.clear();
+    Waits.clear();
 }
 
 }  // namespace platform

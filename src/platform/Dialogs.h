@@ -3,6 +3,7 @@
 // events. The window installs the real one; tests install a recorder.
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <optional>
@@ -34,7 +35,14 @@ public:
     // Runs the dialog; true when the user chose a file (FileName then holds it).
     virtual bool Execute(TFileDialog& dlg) = 0;
     virtual void SetBusy(bool busy) = 0;
+    // For a long task's loop: processes the pending messages.
     virtual void ProcessMessages() = 0;
+    // The same, but with nothing pending it sleeps until a message comes or
+    // ms have passed (a pause that keeps the window alive).
+    virtual void WaitMessages(std::int64_t ms) = 0;
+    // True when a paint of the window would go through now: a loop shows
+    // its progress only then, and skips the work for frames never drawn.
+    virtual bool PaintDue() = 0;
 };
 
 // Busy cursor for the life of a scope, restored on every way out.
@@ -66,12 +74,17 @@ public:
     int BusyCalls = 0;
     int ProcessCalls = 0;
     std::function<void()> OnProcessMessages;  // e.g. to click something between slicing passes
+    // Each wait's bound in ms; a wait then counts as one ProcessMessages.
+    std::vector<std::int64_t> Waits;
+    std::function<bool()> OnPaintDue;  // empty: every paint is due
 
     void Message(TMsgKind kind, const std::string& text) override;
     bool Ask(const std::string& text) override;
     bool Execute(TFileDialog& dlg) override;
     void SetBusy(bool busy) override;
     void ProcessMessages() override;
+    void WaitMessages(std::int64_t ms) override;
+    bool PaintDue() override;
 
     // Texts of all messages shown so far.
     std::vector<std::string> Texts() const;

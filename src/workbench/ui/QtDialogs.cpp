@@ -1,18 +1,19 @@
 #include "workbench/ui/QtDialogs.h"
 
 #include "workbench/ui/FileNames.h"
+#include "platform/Clock.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QHash>
 #include <QPointer>
-#include <QSet>
 #include <QTimer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStringList>
+
+#include <algorithm>
 
 namespace ui {
 
@@ -119,11 +120,25 @@ void TQtDialogs::SetBusy(bool busy)
 
 namespace {
 
+std::function<std::int64_t()>& PaintClock()
+{
+    static std::function<std::int64_t()> clock;
+    return clock;
+}
+
+std::int64_t Now()
+{
+    const auto& clock = PaintClock();
+    return clock ? clock() : static_cast<std::int64_t>(platform::TickCountMs());
+}
+
 // Spaces out the paints of the program's windows while a long task processes
-// messages from its loop: a window is painted at most once per
-// kBusyPaintMs then, and the requests in between are merged into the next
-// paint. Painting a window (the 3D view and the composition of the whole
-// window) costs far more than a slicing pass.
+// messages from its loop. A window's paint (the 3D view and the composition
+// of the whole window) can cost far more than a step of the task, and more
+// with every path drawn, so the next paint waits from the end of the last
+// one for an interval that grows with what it cost; the requests in between
+// are merged into that paint. Outside such loops paints go at once, but are
+// timed all the same.
 class TPaintCadence : public QObject {
 public:
     static TPaintCadence& Instance()
@@ -136,46 +151,169 @@ public:
         return *cadence;
     }
 
-    void LoopStep() { loopStep_.start(); }
+    // A step of a loop that goes on processing messages for ms more.
+    void LoopStep(std::int64_t ms)
+    {
+        const std::int64_t now = Now();
+        busyUntil_ = std::max(busyUntil_, now + std::max<std::int64_t>(ms, 0) + TQtDialogs::kBusyPaintMs);
+        // No step for that long: the loop is over and what it held back is
+        // drawn at once. Armed once, not at every step: it looks again when
+        // it fires.
+        if (!idle_.isActive()) ArmIdle(now);
+        for (auto it = windows_.begin(); it != windows_.end(); ++it)
+            if (it->Held && now >= DueAt(*it)) Post(it.key(), *it);
+    }
+
+    // Times kept by another clock mean nothing to a new one.
+    void Reset()
+    {
+        busyUntil_ = 0;
+        for (auto it = windows_.begin(); it != windows_.end(); ++it) {
+            it->Painted = false;
+            if (it->Held) Post(it.key(), *it);
+        }
+    }
+
+    // True when a paint of window (of every window, for none) would go through now.
+    bool Due(const QObject* window) const
+    {
+        const std::int64_t now = Now();
+        if (now >= busyUntil_) return true;
+        for (auto it = windows_.begin(); it != windows_.end(); ++it)
+            if ((!window || it.key() == window) && it->Painted && now < DueAt(*it)) return false;
+        return true;
+    }
 
 protected:
     bool eventFilter(QObject* o, QEvent* e) override
     {
-        if (e->type() != QEvent::UpdateRequest || !o->isWidgetType()) return false;
+        if (e->type() != QEvent::UpdateRequest || o == delivering_ || !o->isWidgetType()) return false;
         auto* w = static_cast<QWidget*>(o);
         if (!w->isWindow()) return false;
-        QElapsedTimer& last = lastPaint_[o];
-        if (!last.isValid()) connect(o, &QObject::destroyed, this, [this, o] { lastPaint_.remove(o); });
-        const bool busy = loopStep_.isValid() && !loopStep_.hasExpired(TQtDialogs::kBusyPaintMs);
-        if (!busy || !last.isValid() || last.hasExpired(TQtDialogs::kBusyPaintMs)) {
-            last.start();
-            return false;
+        if (!windows_.contains(o)) connect(o, &QObject::destroyed, this, [this, o] { windows_.remove(o); });
+        TWindow& st = windows_[o];
+        const std::int64_t now = Now();
+        if (now < busyUntil_ && st.Painted && now < DueAt(st)) {
+            Hold(w, st, now);
+            return true;
         }
-        // Held back: ask again when the interval is over (once per window).
-        if (!pending_.contains(o)) {
-            pending_.insert(o);
-            QPointer<QWidget> target(w);
-            QTimer::singleShot(int(TQtDialogs::kBusyPaintMs - last.elapsed()) + 1, this, [this, target, o] {
-                pending_.remove(o);
-                if (target) QCoreApplication::postEvent(target, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
-            });
+        // Delivered from here, so that the paint is timed to its end.
+        st.Held = false;
+        QObject* outer = delivering_;
+        delivering_ = o;
+        const std::int64_t start = Now();
+        QCoreApplication::sendEvent(o, e);
+        delivering_ = outer;
+        if (windows_.contains(o)) {
+            TWindow& after = windows_[o];
+            after.Start = start;
+            after.End = std::max(start, Now());
+            after.Painted = true;
         }
         return true;
     }
 
 private:
-    using QObject::QObject;
-    QElapsedTimer loopStep_;
-    QHash<QObject*, QElapsedTimer> lastPaint_;
-    QSet<QObject*> pending_;
+    struct TWindow {
+        std::int64_t Start = 0, End = 0;  // of the last paint
+        bool Painted = false;
+        bool Held = false;    // a request waits for the interval's end
+        bool Armed = false;   // a timer will ask again
+    };
+
+    explicit TPaintCadence(QObject* parent) : QObject(parent)
+    {
+        idle_.setSingleShot(true);
+        connect(&idle_, &QTimer::timeout, this, [this] {
+            const std::int64_t now = Now();
+            if (now < busyUntil_) {
+                ArmIdle(now);
+                return;
+            }
+            busyUntil_ = 0;
+            for (auto it = windows_.begin(); it != windows_.end(); ++it)
+                if (it->Held) Post(it.key(), *it);
+        });
+    }
+
+    void ArmIdle(std::int64_t now)
+    {
+        idle_.start(static_cast<int>(std::clamp<std::int64_t>(busyUntil_ - now, 0, 1 << 30)) + 1);
+    }
+
+    static std::int64_t DueAt(const TWindow& st) { return st.End + TQtDialogs::PaintInterval(st.End - st.Start); }
+
+    void Post(QObject* o, TWindow& st)
+    {
+        st.Held = false;
+        QCoreApplication::postEvent(o, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
+    }
+
+    void Hold(QWidget* w, TWindow& st, std::int64_t now)
+    {
+        st.Held = true;
+        if (st.Armed) return;
+        // Wakes a loop that sleeps in a pause; a loop that steps posts the
+        // request itself when it is due.
+        st.Armed = true;
+        QPointer<QWidget> target(w);
+        QObject* o = w;
+        const std::int64_t wait = std::clamp<std::int64_t>(DueAt(st) - now, 1, 1 << 30);
+        QTimer::singleShot(static_cast<int>(wait), this, [this, target, o] {
+            if (!target || !windows_.contains(o)) return;
+            TWindow& s = windows_[o];
+            s.Armed = false;
+            if (!s.Held) return;
+            if (Now() >= DueAt(s) || Now() >= busyUntil_)
+                Post(o, s);
+            else
+                Hold(target, s, Now());
+        });
+    }
+
+    std::int64_t busyUntil_ = 0;
+    QTimer idle_;
+    QHash<QObject*, TWindow> windows_;
+    QObject* delivering_ = nullptr;
 };
 
 }  // namespace
 
+std::int64_t TQtDialogs::PaintInterval(std::int64_t paintMs)
+{
+    return std::max<std::int64_t>(kBusyPaintMs, kPaintShare * std::max<std::int64_t>(paintMs, 0));
+}
+
+void TQtDialogs::SetPaintClock(std::function<std::int64_t()> clock)
+{
+    PaintClock() = std::move(clock);
+    TPaintCadence::Instance().Reset();
+}
+
 void TQtDialogs::ProcessMessages()
 {
-    TPaintCadence::Instance().LoopStep();
+    TPaintCadence::Instance().LoopStep(0);
     QCoreApplication::processEvents();
+}
+
+void TQtDialogs::WaitMessages(std::int64_t ms)
+{
+    TPaintCadence::Instance().LoopStep(ms);
+    if (ms <= 0) {
+        QCoreApplication::processEvents();
+        return;
+    }
+    // The deadline is a timer, so the sleep ends by then at the latest.
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    deadline.setTimerType(Qt::PreciseTimer);
+    deadline.start(static_cast<int>(std::min<std::int64_t>(ms, 1 << 30)));
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+bool TQtDialogs::PaintDue()
+{
+    return TPaintCadence::Instance().Due(parent_ ? parent_->window() : nullptr);
 }
 
 }  // namespace ui

@@ -6,6 +6,9 @@
 
 #include <QString>
 
+#include <cstdint>
+#include <functional>
+
 class QWidget;
 
 namespace ui {
@@ -17,13 +20,20 @@ public:
     bool Ask(const std::string& text) override;
     bool Execute(platform::TFileDialog& dlg) override;
     void SetBusy(bool busy) override;
-    // Processes pending messages for a long task's loop (slicing passes, a
-    // running simulation). The window stays responsive and closable, but
-    // while such a loop runs its paints are spaced at least kBusyPaintMs
-    // apart and never forced at once: the requests in between, the 3D
-    // view's included, are merged into the next paint.
+    // Process pending messages for a long task's loop (slicing passes, a
+    // running simulation, its pauses). The window stays responsive and
+    // closable, but while such a loop runs a window's next paint waits from
+    // the end of its last one for PaintInterval(what that paint took), so
+    // drawing takes at most about a quarter of the loop's time; the requests
+    // in between, the 3D view's included, are merged into that paint.
     void ProcessMessages() override;
+    void WaitMessages(std::int64_t ms) override;
+    bool PaintDue() override;
     static constexpr int kBusyPaintMs = 100;
+    static constexpr int kPaintShare = 3;
+    static std::int64_t PaintInterval(std::int64_t paintMs);
+    // The millisecond clock of that pacing (empty: the real one), for tests.
+    static void SetPaintClock(std::function<std::int64_t()> clock);
 
     // "Desc|*.a|Desc2|*.*" as a Qt filter list "Desc (*.a);;Desc2 (*.*)".
     static QString QtFilter(const std::string& filter, int index, QString* selected);

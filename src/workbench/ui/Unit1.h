@@ -316,9 +316,8 @@ private:
     bool ZpracujRadek(int i);
     bool KrokSimulace();
     void ZobrazKrok();
-    bool ZobrazitNyni();
-    void ZpracujZpravy();
     void ZrcadliSimulaci();
+    void ZobrazSouradnice();
 
     std::unique_ptr<platform::TDialogs> dialogs_;
     // The view framed at start (and for the command line's models) is framed
@@ -346,9 +345,7 @@ private:
     // nests), and a close that waits for them to return.
     int behy_ = 0;
     bool zavritPoSimulaci_ = false;
-    std::size_t sedych_ = 0;          // mirrored lines already grey
-    std::uint32_t zobrazeno_ = 0;     // tick of the last display of a step
-    std::int64_t nejdelsiZpravy_ = 0; // ms of the longest message processing since then
+    std::size_t sedych_ = 0;  // mirrored lines already grey
 
     friend class TSplitBar;
 };

@@ -4,6 +4,7 @@
 #include "workbench/ui/Modely.h"
 #include "workbench/ui/Parametry.h"
 #include "workbench/ui/Unit1.h"
+#include "workbench/ui/Udaj.h"
 
 #include "scene/gl/SceneViewer.h"
 
@@ -495,7 +496,8 @@ void TForm1::BuildListingPane(QWidget* parent)
         dot->setFixedSize(10, 10);
         r->addWidget(dot);
         r->addWidget(Label(QString::fromLatin1(letter), P_Simulace, true, 16));
-        auto* value = Label(QStringLiteral("-000.000"), P_Simulace, true, 16);
+        auto* value = new TUdaj(QStringLiteral("-000.000"), P_Simulace);
+        value->setFont(PixelFont(16, true));
         value->setObjectName(QString::fromLatin1(name));
         value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         r->addWidget(value, 1);

@@ -22,9 +22,6 @@ namespace ui {
 namespace {
 
 constexpr double kEps = 1e-7;
-// At full speed a step is shown once this many ms have passed, about the
-// display's rate: drawing once per line would cap the run at the frame rate.
-constexpr std::int64_t kSnimekMs = 16;
 constexpr scene::TColorVector kCerna{0, 0, 0, 1};
 constexpr scene::TColorVector kSeda{128 / 255.0f, 128 / 255.0f, 128 / 255.0f, 1};
 
@@ -73,15 +70,8 @@ void TForm1::NulujSimulaci()
 void TForm1::Cekej(std::int64_t ms)
 {
     const std::uint32_t t0 = TickCount();
-    while (Rozdil(TickCount(), t0) < ms) Dialogs().ProcessMessages();
-}
-
-void TForm1::ZpracujZpravy()
-{
-    const std::uint32_t t0 = TickCount();
-    Dialogs().ProcessMessages();
-    // The view repaints in here; the longest one tells how slow it is.
-    nejdelsiZpravy_ = std::max(nejdelsiZpravy_, Rozdil(TickCount(), t0));
+    // Sleeps between the messages, never past the pause's end.
+    for (std::int64_t uplynulo; (uplynulo = Rozdil(TickCount(), t0)) < ms;) Dialogs().WaitMessages(ms - uplynulo);
 }
 
 bool TForm1::ZpracujRadek(int i)
@@ -130,14 +120,18 @@ void TForm1::ZrcadliSimulaci()
     }
     for (; sedych_ < Sim.PrvniCerna && sedych_ < L_Sim.size(); ++sedych_) L_Sim[sedych_].L->LineColor = kSeda;
 
-    if (Sim.ZmenaSouradnic) {
-        Sim.ZmenaSouradnic = false;
-        const std::string sep = QLocale::system().decimalPoint().toStdString();
-        const core::TStrojData& m = Sim.SimStroje;
-        L_Xsim->setText(QString::fromStdString(core::TextSouradnice(m.X, sep)));
-        L_Ysim->setText(QString::fromStdString(core::TextSouradnice(m.Y, sep)));
-        L_Zsim->setText(QString::fromStdString(core::TextSouradnice(m.Z, sep)));
-    }
+    ZobrazSouradnice();
+}
+
+void TForm1::ZobrazSouradnice()
+{
+    if (!Sim.ZmenaSouradnic) return;
+    Sim.ZmenaSouradnic = false;
+    const std::string sep = QLocale::system().decimalPoint().toStdString();
+    const core::TStrojData& m = Sim.SimStroje;
+    L_Xsim->setText(QString::fromStdString(core::TextSouradnice(m.X, sep)));
+    L_Ysim->setText(QString::fromStdString(core::TextSouradnice(m.Y, sep)));
+    L_Zsim->setText(QString::fromStdString(core::TextSouradnice(m.Z, sep)));
 }
 
 void TForm1::ZobrazKrok()
@@ -147,16 +141,6 @@ void TForm1::ZobrazKrok()
     M_Gkod->SetTopLine(std::max(0, PrgMonIndex - 3));
     M_Gkod->RefreshLineColors();
     ObnovPohled();
-    zobrazeno_ = TickCount();
-    nejdelsiZpravy_ = 0;
-}
-
-bool TForm1::ZobrazitNyni()
-{
-    // At least a frame's time, and twice what a repaint took: a view slower
-    // than the display then costs at most half of the run's time.
-    const std::int64_t uplynulo = Rozdil(TickCount(), zobrazeno_);
-    return uplynulo >= std::max(kSnimekMs, 2 * nejdelsiZpravy_);
 }
 
 void TForm1::TB_SimClick()
@@ -170,25 +154,28 @@ void TForm1::TB_SimClick()
     TB_SimStop->setEnabled(true);
     TB_SimZpet->setEnabled(true);
     ++behy_;
-    zobrazeno_ = TickCount();
-    nejdelsiZpravy_ = 0;
     while (PrgMonIndex < M_Gkod->LineCount() && !SimStop) {
         const bool prazdny = KrokSimulace();
         const int pozice = TB_Rychlost->value(), maximum = TB_Rychlost->maximum();
         const bool pauza = !prazdny && pozice < maximum;
-        if (pauza || ZobrazitNyni()) ZobrazKrok();
+        // Without a pause a step is shown only when the window would draw
+        // it: mirroring every line would cost more than the run itself.
+        if (pauza || Dialogs().PaintDue()) ZobrazKrok();
         // Whatever runs in here may reset, step, stop or close; the loop
         // looks only at SimStop and the listing afterwards.
         if (pauza)
             Cekej(static_cast<std::int64_t>(maximum - pozice) * 15);
         else
-            ZpracujZpravy();
+            Dialogs().ProcessMessages();
     }
     --behy_;
     if (PrgMonIndex >= M_Gkod->LineCount())
         PripravSimulaci();
     else if (PrgMonIndex >= 0)
         ZobrazKrok();
+    // The readouts show where the machine stopped, however the run ended
+    // (a reset keeps the machine's position).
+    ZobrazSouradnice();
     if (behy_ == 0 && zavritPoSimulaci_) {
         zavritPoSimulaci_ = false;
         close();

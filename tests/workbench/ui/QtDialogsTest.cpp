@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -149,6 +150,31 @@ TEST(QtDialogs, FilterExt)
     EXPECT_EQ(ui::TQtDialogs::FilterExt(f, 6, "x"), "x");
     EXPECT_EQ(ui::TQtDialogs::FilterExt(f, 0, "x"), "x");
     EXPECT_EQ(ui::TQtDialogs::FilterExt("", 1, ""), "");
+}
+
+}  // namespace
+
+namespace {
+
+// A pause sleeps in the event loop: what comes meanwhile is handled at once
+// and ends the sleep; with nothing coming it ends at its deadline.
+TEST(QtDialogs, WaitSleepsUntilAMessageOrTheDeadline)
+{
+    QWidget parent;
+    ui::TQtDialogs dialogs(&parent);
+    QElapsedTimer t;
+    t.start();
+    bool handled = false;
+    QTimer::singleShot(20, &parent, [&] { handled = true; });
+    while (!handled && t.elapsed() < 20000) dialogs.WaitMessages(60000);
+    EXPECT_TRUE(handled);
+    EXPECT_LT(t.elapsed(), 20000);
+
+    t.restart();
+    for (int i = 0; i < 3; ++i) dialogs.WaitMessages(30);
+    EXPECT_LT(t.elapsed(), 20000) << "the deadline ends a wait";
+    dialogs.WaitMessages(0);
+    dialogs.WaitMessages(-5);
 }
 
 }  // namespace

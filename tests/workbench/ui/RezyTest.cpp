@@ -1,3 +1,4 @@
+#include "platform/Clock.h"
 #include "scene/Camera.h"
 #include "scene/SceneObjects.h"
 #include "controls/RealEdit.h"
@@ -205,6 +206,48 @@ TEST_F(RezyTest, DropAcceptedJustBeforeSlicingWaitsForItsEnd)
     ASSERT_TRUE(drop());
     form.reset();
     QApplication::processEvents();
+}
+
+TEST_F(RezyTest, SlowFramesAreSpacedByWhatTheyCost)
+{
+    // A clock of the test's: a pass takes 20 ms, a frame of the view 150 ms,
+    // so a frame may follow the end of the last one only after 450 ms. It
+    // goes on from the real one, which timed the window's paints so far.
+    auto now = static_cast<std::int64_t>(platform::TickCountMs());
+    ui::TQtDialogs::SetPaintClock([&] { return now; });
+    struct TSnimek {
+        std::int64_t Od, Do;
+    };
+    std::vector<TSnimek> snimky;
+    form->SceneViewer->OnFrame = [&] {
+        snimky.push_back({now, now + 150});
+        now += 150;
+    };
+    ui::TQtDialogs qt(form.get());
+    dialogs->OnProcessMessages = [&] {
+        now += 20;
+        qt.ProcessMessages();
+    };
+    Par("E_Tloustka", "0.2");  // 50 layers, 51 passes
+    form->NactiSTL(kCube);
+    QApplication::processEvents();
+    snimky.clear();
+    Slice();
+    form->SceneViewer->OnFrame = nullptr;
+    ui::TQtDialogs::SetPaintClock(nullptr);
+    ASSERT_EQ(form->Lines.back().Vrstva, 50);
+    ASSERT_EQ(dialogs->ProcessCalls, 51);
+    const std::int64_t interval = ui::TQtDialogs::PaintInterval(150);
+    ASSERT_EQ(interval, 450);
+    // The view still grows while slicing, at the rule's pace and no faster:
+    // the next frame comes with the first pass after the interval.
+    ASSERT_GE(snimky.size(), 2u);
+    for (size_t i = 1; i < snimky.size(); ++i) {
+        EXPECT_GE(snimky[i].Od - snimky[i - 1].Do, interval) << i;
+        EXPECT_LT(snimky[i].Od - snimky[i - 1].Do, interval + 20) << i;
+    }
+    // Drawing took at most about a quarter of the loop's time.
+    EXPECT_LE(150 * std::int64_t(snimky.size()), now / 4 + 150);
 }
 
 TEST_F(RezyTest, WhileSlicingOnlyTheCommandsThatChangeTheJobWait)

@@ -2,19 +2,25 @@
 // a clock of the test's, the buttons, the highlight, and what other commands
 // do to a run under way.
 #include "controls/RealEdit.h"
+#include "platform/Clock.h"
+#include "scene/gl/SceneViewer.h"
 #include "scene/SceneObjects.h"
 #include "support/TestWindow.h"
 #include "workbench/core/Simulace.h"
 #include "workbench/ui/Listing.h"
+#include "workbench/ui/QtDialogs.h"
 #include "workbench/ui/Modely.h"
 #include "workbench/ui/Parametry.h"
+#include "workbench/ui/Udaj.h"
 #include "workbench/ui/Unit1.h"
 
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLocale>
 #include <QPointer>
 #include <QSlider>
+#include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -287,7 +293,17 @@ TEST_F(SimulaceTest, WaitProcessesMessagesUntilTheTimeIsUp)
         Znovu();
         form->Cekej(c.ms);
         EXPECT_EQ(dialogs->ProcessCalls, c.calls) << c.start << " " << c.ms;
+        // Each wait sleeps at most for the time left.
+        ASSERT_EQ(dialogs->Waits.size(), static_cast<size_t>(c.calls));
+        for (size_t i = 0; i < dialogs->Waits.size(); ++i) EXPECT_EQ(dialogs->Waits[i], c.ms - std::int64_t(i));
     }
+
+    // Waits that sleep: a message after 120 ms wakes the first, the second
+    // sleeps to the pause's end.
+    Znovu();
+    dialogs->OnProcessMessages = [this] { now += dialogs->Waits.size() == 1 ? 120 : std::uint32_t(dialogs->Waits.back()); };
+    form->Cekej(300);
+    EXPECT_EQ(dialogs->Waits, (std::vector<std::int64_t>{300, 180}));
 }
 
 TEST_F(SimulaceTest, StopThenRunContinuesWithTheNextLine)
@@ -352,11 +368,11 @@ TEST_F(SimulaceTest, RunStartedInsideAStoppedRunsPause)
     EXPECT_EQ(dialogs->ProcessCalls, 10 + 19 * 150 + 1);
 }
 
-TEST_F(SimulaceTest, FullSpeedShowsTheStepsAtDisplayRate)
+TEST_F(SimulaceTest, FullSpeedShowsAStepOnlyWhenTheWindowWouldDrawIt)
 {
     Listing(Radky(500));
     Rychlost(20);
-    krokHodin = 0;  // a clock that stands still: no step is shown
+    dialogs->OnPaintDue = [] { return false; };  // a window that never wants a frame
     int zrcadleno = -1, horni = -1;
     akce[300] = [&] {
         zrcadleno = static_cast<int>(form->L_Sim.size());
@@ -370,30 +386,60 @@ TEST_F(SimulaceTest, FullSpeedShowsTheStepsAtDisplayRate)
     EXPECT_EQ(form->L_Sim.at(0).L->NodeCount(), 300);
     EXPECT_EQ(form->M_Gkod->TopLine(), 299 - 3);
 
-    // One ms per step: shown every 16 ms; a repaint of 40 ms stretches that
-    // to twice its time, so the view takes at most half of the run.
-    for (std::uint32_t prekresleni : {0u, 40u}) {
-        form->TB_SimZpet->click();
-        Znovu();
-        krokHodin = 1;
-        std::vector<int> zobrazeno;
-        int posledni = 0;
-        dialogs->OnProcessMessages = [&] {
-            now += krokHodin;
-            const int uzlu = form->L_Sim.empty() ? 0 : form->L_Sim[0].L->NodeCount();
-            if (uzlu != posledni) {
-                zobrazeno.push_back(uzlu);
-                posledni = uzlu;
-                now += prekresleni;
-            }
-            if (dialogs->ProcessCalls == 400) form->TB_SimStop->click();
-        };
-        form->TB_Sim->click();
-        // 16 steps of 1 ms; or 41 ms for the step with the repaint, then
-        // steps up to 82 ms.
-        ASSERT_GE(zobrazeno.size(), 3u);
-        EXPECT_EQ(zobrazeno[2] - zobrazeno[1], prekresleni == 0 ? 16 : 42) << prekresleni;
-    }
+    // A frame due at every 16th processing: the view catches up each time.
+    form->TB_SimZpet->click();
+    Znovu();
+    dialogs->OnPaintDue = [&] { return dialogs->ProcessCalls % 16 == 0; };
+    std::vector<int> zobrazeno;
+    dialogs->OnProcessMessages = [&] {
+        const int uzlu = form->L_Sim.empty() ? 0 : form->L_Sim[0].L->NodeCount();
+        if (zobrazeno.empty() || uzlu != zobrazeno.back()) zobrazeno.push_back(uzlu);
+        if (dialogs->ProcessCalls == 200) form->TB_SimStop->click();
+    };
+    form->TB_Sim->click();
+    ASSERT_GE(zobrazeno.size(), 10u);
+    for (size_t i = 2; i < zobrazeno.size(); ++i) EXPECT_EQ(zobrazeno[i] - zobrazeno[i - 1], 16) << i;
+}
+
+TEST_F(SimulaceTest, FullSpeedRunKeepsTheWindowsPaintPace)
+{
+    // The window's own pacing, on a clock of the test's: a step takes 1 ms,
+    // a frame of the view 40 ms, so at least 120 ms pass between frames, and
+    // a step is mirrored into the scene only for a frame that will be drawn.
+    auto t = static_cast<std::int64_t>(platform::TickCountMs());
+    ui::TQtDialogs::SetPaintClock([&] { return t; });
+    ui::TQtDialogs qt(form);
+    std::vector<std::pair<std::int64_t, int>> snimky;  // start, nodes mirrored by then
+    form->SceneViewer->OnFrame = [&] {
+        snimky.push_back({t, form->L_Sim.empty() ? 0 : form->L_Sim[0].L->NodeCount()});
+        t += 40;
+    };
+    Listing(Radky(3000));
+    Rychlost(20);
+    std::vector<int> zrcadleno;
+    dialogs->OnPaintDue = [&] { return qt.PaintDue(); };
+    dialogs->OnProcessMessages = [&] {
+        t += 1;
+        const int uzlu = form->L_Sim.empty() ? 0 : form->L_Sim[0].L->NodeCount();
+        const bool novy = zrcadleno.empty() || uzlu != zrcadleno.back();
+        if (novy) zrcadleno.push_back(uzlu);
+        const size_t pred = snimky.size();
+        qt.ProcessMessages();
+        // The platform may deliver a requested frame a few real ms later,
+        // which this clock does not count.
+        if (novy) (void)QTest::qWaitFor([&] { return snimky.size() > pred; }, 1000);
+    };
+    form->TB_Sim->click();
+    form->SceneViewer->OnFrame = nullptr;
+    ui::TQtDialogs::SetPaintClock(nullptr);
+    ExpectReset("1100");
+    // Each frame is followed by at least three times its cost without one
+    // (the window's cheaper paints in between count by their own cost).
+    ASSERT_GE(snimky.size(), 5u);
+    for (size_t i = 1; i < snimky.size(); ++i) EXPECT_GE(snimky[i].first - snimky[i - 1].first, 40 + 120) << i;
+    EXPECT_LE(40 * std::int64_t(snimky.size()), (t - snimky.front().first) / 4 + 40);
+    // Mirrored as often as drawn, not at every step.
+    EXPECT_LE(zrcadleno.size(), snimky.size() + 2);
 }
 
 TEST_F(SimulaceTest, EditedAndEmptiedListing)
@@ -501,6 +547,89 @@ TEST_F(SimulaceTest, ClosingTheWindowDuringARunClosesItAfterTheLoop)
     EXPECT_TRUE(okno.isNull()) << "then it closed and was freed";
     EXPECT_TRUE(std::filesystem::exists(win.SettingsFile())) << "closing wrote the settings";
     form = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+// The coordinate readouts, in a locale whose decimal separator is a comma:
+// ctest runs these under cs_CZ.UTF-8, as the user's system locale.
+class SimulaceUdajeTest : public SimulaceTest {
+protected:
+    void SetUp() override
+    {
+        if (QLocale::system().decimalPoint() != QStringLiteral(",")) {
+            if (qEnvironmentVariableIsSet("MORVELAN_LOCALE_TEST"))
+                FAIL() << "the locale " << qgetenv("LC_ALL").toStdString() << " is not installed (scripts/deps.sh)";
+            GTEST_SKIP() << "needs a locale with a decimal comma, e.g. LC_ALL=cs_CZ.UTF-8";
+        }
+        SimulaceTest::SetUp();
+    }
+    QStringList Udaje() const { return {form->L_Xsim->text(), form->L_Ysim->text(), form->L_Zsim->text()}; }
+    void Smaz()
+    {
+        for (QLabel* l : {form->L_Xsim, form->L_Ysim, form->L_Zsim}) l->setText(QStringLiteral("?"));
+    }
+};
+
+TEST_F(SimulaceUdajeTest, ReadoutsShowWhereTheMachineIsWhenARunEndsOrIsInterrupted)
+{
+    // At full speed with a window that never wants a frame, only the run's
+    // end writes the readouts. Line i moves to X i, Y i % 7, Z 0.
+    Listing(Radky(50) + QStringLiteral("\nG1 Z-0.0004"));
+    Rychlost(20);
+    dialogs->OnPaintDue = [] { return false; };
+    const struct {
+        const char* jak;
+        std::function<void()> akce;  // at the 20th processing; none: to the end
+        QStringList udaje;
+    } cases[] = {
+        {"end", nullptr, {"49,000", "0,000", "0,000"}},
+        {"stop", [this] { form->TB_SimStop->click(); }, {"19,000", "5,000", "0,000"}},
+        {"back", [this] { form->TB_SimZpet->click(); }, {"19,000", "5,000", "0,000"}},
+        {"step", [this] { form->TB_SimBlok->click(); }, {"20,000", "6,000", "0,000"}},
+    };
+    for (const auto& c : cases) {
+        form->TB_SimZpet->click();
+        Znovu();
+        Smaz();
+        if (c.akce) akce[20] = c.akce;
+        form->TB_Sim->click();
+        EXPECT_EQ(Udaje(), c.udaje) << c.jak;
+    }
+    // Steps write them at once.
+    form->TB_SimZpet->click();
+    Smaz();
+    form->TB_SimBlok->click();
+    EXPECT_EQ(Udaje(), (QStringList{"0,000", "0,000", "0,000"}));
+}
+
+TEST_F(SimulaceUdajeTest, ReadoutTooLongForItsLabelIsShownWhole)
+{
+    Listing(QStringLiteral("G0 X-2147483648 Y1%1 Z-12.3456\nG0 X%2").arg(QString(40, QLatin1Char('0')), QString(300, QLatin1Char('9'))));
+    form->TB_SimBlok->click();
+    EXPECT_EQ(Udaje().join(' ').toStdString(), "-2147483648,000 " + core::TextSouradnice(1e40, ",") + " -12,346");
+    auto vejde = [](QLabel* l, int minPx, int maxRadku) {
+        auto* u = dynamic_cast<ui::TUdaj*>(l);
+        EXPECT_NE(u, nullptr);
+        if (!u) return;
+        const ui::TUdaj::TRozvrh r = u->Rozvrh();
+        const QFontMetrics fm(r.Font);
+        EXPECT_EQ(r.Radky.join(QString()), l->text()) << "nothing left out";
+        for (const QString& radek : r.Radky) EXPECT_LE(fm.horizontalAdvance(radek), u->contentsRect().width()) << radek.toStdString();
+        EXPECT_LE(int(r.Radky.size()) * fm.lineSpacing(), u->contentsRect().height());
+        EXPECT_GE(r.Font.pixelSize(), minPx) << l->text().toStdString();
+        EXPECT_LE(int(r.Radky.size()), maxRadku) << l->text().toStdString();
+    };
+    vejde(form->L_Xsim, 10, 1);
+    vejde(form->L_Ysim, 6, 3);
+    EXPECT_EQ(dynamic_cast<ui::TUdaj*>(form->L_Zsim)->Rozvrh().Font.pixelSize(), 16) << "a usual figure keeps its size";
+    if (qEnvironmentVariableIsSet("MORVELAN_SCREENSHOT")) form->P_Simulace->grab().save(QStringLiteral("/tmp/morvelan_udaje.png"));
+    // 300 digits still all there.
+    form->TB_SimBlok->click();
+    ASSERT_EQ(form->L_Xsim->text().toStdString(), core::TextSouradnice(1e300, ","));
+    vejde(form->L_Xsim, 1, 1000);
 }
 
 }  // namespace
