@@ -3,6 +3,7 @@
 #include "workbench/ui/Unit1.h"
 
 #include "platform/Dialogs.h"
+#include "scene/gl/SceneViewer.h"
 #include "workbench/core/GKod.h"
 #include "workbench/core/Oktra.h"
 #include "workbench/ui/Listing.h"
@@ -12,6 +13,8 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QToolButton>
+#include <algorithm>
+#include <cstdint>
 #include <exception>
 
 namespace ui {
@@ -24,6 +27,35 @@ std::vector<std::string> MemoLines(const QPlainTextEdit* memo)
     for (const QString& l : memo->toPlainText().split(QLatin1Char('\n'))) lines.push_back(l.toStdString());
     return lines;
 }
+
+// Painting the status line composes and flushes the whole window (15 ms and
+// more with a software renderer), which once per layer costs more than
+// writing the layers. It is painted often enough to be read, and at most a
+// twentieth of the time goes to it however slow a paint is.
+constexpr std::uint64_t kInfoMs = 250;
+constexpr std::uint64_t kInfoKrat = 19;
+
+// While the listing is written the view keeps its last frame: the status
+// line's paints would otherwise draw the whole scene, which the command
+// invalidated, inside the command, and again once it is done.
+class TDrzSnimek {
+public:
+    explicit TDrzSnimek(QWidget* view) : view_(view), was_(view && view->updatesEnabled())
+    {
+        if (was_) view_->setUpdatesEnabled(false);
+    }
+    ~TDrzSnimek()
+    {
+        // Turning updates on again asks for the frame the command invalidated.
+        if (was_) view_->setUpdatesEnabled(true);
+    }
+    TDrzSnimek(const TDrzSnimek&) = delete;
+    TDrzSnimek& operator=(const TDrzSnimek&) = delete;
+
+private:
+    QWidget* view_;
+    bool was_;
+};
 
 }  // namespace
 
@@ -46,10 +78,24 @@ void TForm1::ZapisGKod(const char* Caption, const std::function<core::TGKodVysle
         try {
             ZvyrazniZmeny(true);
             NulujSimulaci();
-            core::TGKodVysledek r = Generuj([this](const std::string& text) {
-                InfoPanel->setText(QString::fromStdString(text));
-                InfoPanel->repaint();
-            });
+            // The first layer's text is shown at once, a later one when the
+            // pause since the last paint ended is long enough.
+            bool shown = false;
+            std::uint32_t end = 0;
+            std::uint64_t pause = 0;
+            core::TGKodVysledek r;
+            {
+                TDrzSnimek hold(SceneViewer);
+                r = Generuj([&](const std::string& text) {
+                    const std::uint32_t start = TickCount();
+                    if (shown && std::uint32_t(start - end) < pause) return;
+                    shown = true;
+                    InfoPanel->setText(QString::fromStdString(text));
+                    InfoPanel->repaint();
+                    end = TickCount();
+                    pause = std::max(kInfoMs, kInfoKrat * std::uint32_t(end - start));
+                });
+            }
             if (r.Stav == core::TGKodVysledek::Hotovo)
                 M_Gkod->SetText(std::move(r.Text));
             else if (r.Stav == core::TGKodVysledek::Odmitnuto)
