@@ -85,12 +85,21 @@ public:
     bool notify(QObject* o, QEvent* e) override
     {
         const QEvent::Type type = e->type();
+        const qint64 t0 = clock.nsecsElapsed();
         const bool r = QApplication::notify(o, e);
-        if (type == QEvent::Paint || type == QEvent::UpdateRequest) lastPaint = clock.nsecsElapsed();
+        if (type == QEvent::Paint || type == QEvent::UpdateRequest) {
+            lastPaint = clock.nsecsElapsed();
+            // The view's and the listing's own paints, without the window's
+            // composition around them.
+            if (type == QEvent::Paint && o == view) viewNs += lastPaint - t0;
+            if (type == QEvent::Paint && o == listing) listingNs += lastPaint - t0;
+        }
         return r;
     }
     QElapsedTimer clock;
     qint64 lastPaint = 0;
+    QObject *view = nullptr, *listing = nullptr;
+    qint64 viewNs = 0, listingNs = 0;
 };
 
 // Events until no window has painted for quietMs (what a user waits for);
@@ -144,6 +153,8 @@ int main(int argc, char** argv)
     while (form->SceneViewer->FramesRendered() == 0) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     form->NactiSTL(file);
     Settle(app);
+    app.view = form->SceneViewer;
+    app.listing = form->M_Gkod->viewport();
 
     const struct {
         const char* layer;
@@ -175,7 +186,7 @@ int main(int argc, char** argv)
             if (!onlyDialect.empty() && onlyDialect != dia.name) continue;
             form->findChild<QCheckBox*>(QStringLiteral("CB_ProklObl"))->setChecked(dia.arcs);
             QToolButton* button = dia.oktra ? form->TB_NC_Oktra : form->TB_NCkod;
-            std::vector<double> command, shown, headless;
+            std::vector<double> command, shown, headless, viewPaint, listingPaint;
             int frames = 0, framesAfter = 0;
             size_t lines = 0;
             bool same = true;
@@ -188,7 +199,10 @@ int main(int argc, char** argv)
                 button->click();
                 command.push_back(Ms(t));
                 frames = form->SceneViewer->FramesRendered() - f0;
+                app.viewNs = app.listingNs = 0;
                 shown.push_back(double(Settle(app) - start) / 1e6);
+                viewPaint.push_back(double(app.viewNs) / 1e6);
+                listingPaint.push_back(double(app.listingNs) / 1e6);
                 framesAfter = form->SceneViewer->FramesRendered() - f0 - frames;
 
                 // The core call of the pipeline driver's G-code step on the
@@ -210,9 +224,10 @@ int main(int argc, char** argv)
                 same = same && r.Text == listing;
                 lines = static_cast<size_t>(form->M_Gkod->LineCount());
             }
-            std::printf("%s %-13s %8zu lines: window command %6.0f ms, shown %6.0f ms (view frames: %d during the command, %d after); "
+            std::printf("%s %-13s %8zu lines: window command %6.0f ms, shown %6.0f ms (view frames: %d during the command, %d after, "
+                        "view paint %.0f ms, listing paint %.0f ms); "
                         "headless %6.0f ms; ratio %.2f (shown %.2f)%s\n",
-                        job.label, dia.name, lines, Median(command), Median(shown), frames, framesAfter, Median(headless),
+                        job.label, dia.name, lines, Median(command), Median(shown), frames, framesAfter, Median(viewPaint), Median(listingPaint), Median(headless),
                         Median(command) / std::max(Median(headless), 1e-9),
                         Median(shown) / std::max(Median(headless), 1e-9), same ? "" : "  LISTINGS DIFFER");
             std::fflush(stdout);
