@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -100,34 +101,48 @@ TEST_F(GKodPaintTest, StatusLineIsPaintedAtABoundedRate)
     }
 }
 
-// The view keeps its frame while the listing is written, even though the
-// command invalidated it and the status line is painted; the final picture
-// follows once the window processes its messages, also after a refusal.
-TEST_F(GKodPaintTest, ViewDrawsNoFrameDuringTheCommand)
+// The view is never drawn inside the command, though the status line is
+// painted there; once the command is done it is drawn again only when the
+// command changed the scene, also after a refusal found at the end.
+TEST_F(GKodPaintTest, ViewIsDrawnAfterTheCommandAndOnlyWhenItsSceneChanged)
 {
+    const std::string tooMuch = "1" + std::string(307, '0');  // the filament is found too long at the end
     const struct {
-        std::string nasMat;
-        bool refused;
+        const char* name;
+        std::function<void()> before;
+        const char* nasMat;
+        bool refused, drawn;
     } cases[] = {
-        {"1", false},
-        {"1" + std::string(307, '0'), true},  // the filament's length is found too large at the end
+        {"nothing changed", [] {}, "1", false, false},
+        {"a simulation step drawn", [&] { form->TB_SimBlok->click(); }, "1", false, true},
+        {"another build area", [&] { Par("E_MaxX", "140"); }, "1", false, true},
+        {"refused with a simulation step drawn", [&] { form->TB_SimBlok->click(); }, tooMuch.c_str(), true, true},
     };
-    for (const auto& c : cases) {
-        Par("E_NasMat", c.nasMat.c_str());
-        for (QToolButton* b : Buttons()) {
+    for (QToolButton* b : Buttons()) {
+        // The printer program first, so that the simulation has a listing to step through.
+        form->TB_NCkod->click();
+        QTest::qWait(100);
+        for (const auto& c : cases) {
             if (c.refused && b == form->TB_NC_Oktra) continue;  // writes no filament
-            const std::string which = b->objectName().toStdString() + (c.refused ? " refused" : "");
+            const std::string which = b->objectName().toStdString() + ": " + c.name;
+            Par("E_NasMat", c.nasMat);
+            c.before();
+            QTest::qWait(100);  // whatever that drew is drawn
             win.dialogs->Clear();
-            // Qt merges a repaint into the next one within a display frame of
-            // the window's last composition; the first status paint is not.
-            QTest::qWait(50);
             const int before = form->SceneViewer->FramesRendered();
             b->click();
             EXPECT_EQ(win.dialogs->Messages.size(), c.refused ? 1u : 0u) << which;
+            EXPECT_TRUE(form->L_Sim.empty()) << which;
             EXPECT_EQ(form->SceneViewer->FramesRendered(), before) << which;
-            EXPECT_TRUE(form->SceneViewer->updatesEnabled()) << which;
-            EXPECT_TRUE(QTest::qWaitFor([&] { return form->SceneViewer->FramesRendered() > before; }, 2000)) << which;
+            if (c.drawn)
+                EXPECT_TRUE(QTest::qWaitFor([&] { return form->SceneViewer->FramesRendered() > before; }, 2000))
+                    << which;
+            else
+                EXPECT_FALSE(QTest::qWaitFor([&] { return form->SceneViewer->FramesRendered() > before; }, 300))
+                    << which;
         }
+        Par("E_NasMat", "1");
+        Par("E_MaxX", "150");
     }
 }
 
