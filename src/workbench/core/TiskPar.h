@@ -186,6 +186,7 @@ struct TProstor {
     float TopArrowHeadRadius = 0;    // s div 3
     float TopRadius = 0;             // s div 10
     float BottomRadius = 0;          // = TopRadius
+    bool operator==(const TProstor&) const = default;
 };
 TProstor SpoctiProstor(const TTiskPar& P);
 

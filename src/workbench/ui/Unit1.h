@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -331,6 +332,11 @@ private:
     bool shown_ = false;
     bool rezani_ = false;
     bool zavritPoRezu_ = false;
+    // While a command holds the view, ObnovPohled only notes the request;
+    // the build area last drawn, which drawn again changes nothing.
+    int drzPohled_ = 0;
+    bool pohledZadan_ = false;
+    std::optional<core::TProstor> prostor_;
     bool dragging_ = false;
     int dragStartY_ = 0;
     int dragStartH_ = 0;

@@ -12,6 +12,8 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QToolButton>
+#include <algorithm>
+#include <cstdint>
 #include <exception>
 
 namespace ui {
@@ -25,6 +27,13 @@ std::vector<std::string> MemoLines(const QPlainTextEdit* memo)
     return lines;
 }
 
+// Painting the status line composes and flushes the whole window (15 ms and
+// more with a software renderer), which once per layer costs more than
+// writing the layers. It is painted often enough to be read, and at most a
+// twentieth of the time goes to it however slow a paint is.
+constexpr std::uint64_t kInfoMs = 250;
+constexpr std::uint64_t kInfoKrat = 19;
+
 }  // namespace
 
 void TForm1::ZapisGKod(const char* Caption, const std::function<core::TGKodVysledek(core::TInfoVrstvy)>& Generuj,
@@ -32,38 +41,64 @@ void TForm1::ZapisGKod(const char* Caption, const std::function<core::TGKodVysle
 {
     L_NCkod->setText(QString::fromUtf8(Caption));
     if (rezani_ || !core::MaDrahy(Drahy)) return;
-    // Bad parameters are refused before anything changes, the listing included.
-    NactiTiskPar(TiskPar(), true);
-    if (const std::string chyba = Kontrola(TiskPar()); !chyba.empty()) {
-        Dialogs().Message(platform::TMsgKind::Error, chyba);
-        return;
-    }
     std::string chyba;  // shown once the window is restored
     {
-        platform::TBusyScope busy(Dialogs());
-        // The listing changes only when the new one is complete: a figure
-        // found too large at the end still leaves the old one.
-        try {
-            ZvyrazniZmeny(true);
-            NulujSimulaci();
-            core::TGKodVysledek r = Generuj([this](const std::string& text) {
-                InfoPanel->setText(QString::fromStdString(text));
-                InfoPanel->repaint();
-            });
-            if (r.Stav == core::TGKodVysledek::Hotovo)
-                M_Gkod->SetText(std::move(r.Text));
-            else if (r.Stav == core::TGKodVysledek::Odmitnuto)
-                chyba = r.Chyba;
-        } catch (const std::exception& e) {
-            M_Gkod->Clear();
-            chyba = e.what();
+        // The view is drawn once the command is done, and only when the
+        // command changed the scene (another build area, a simulation's
+        // drawing removed, hidden paths shown); else the status line's
+        // paints would draw it inside the command, where it shows nothing new.
+        struct TDrzPohled {
+            explicit TDrzPohled(TForm1& f) : f_(f) { ++f_.drzPohled_; }
+            ~TDrzPohled()
+            {
+                if (--f_.drzPohled_ > 0 || !f_.pohledZadan_) return;
+                f_.pohledZadan_ = false;
+                f_.ObnovPohled();
+            }
+            TForm1& f_;
+        } drz(*this);
+
+        // Bad parameters are refused before anything changes, the listing included.
+        NactiTiskPar(TiskPar(), true);
+        chyba = Kontrola(TiskPar());
+        if (chyba.empty()) {
+            {
+                platform::TBusyScope busy(Dialogs());
+                // The listing changes only when the new one is complete: a
+                // figure found too large at the end still leaves the old one.
+                try {
+                    ZvyrazniZmeny(true);
+                    NulujSimulaci();
+                    // The first layer's text is shown at once, a later one
+                    // when the pause since the last paint ended is long enough.
+                    bool shown = false;
+                    std::uint32_t end = 0;
+                    std::uint64_t pause = 0;
+                    core::TGKodVysledek r = Generuj([&](const std::string& text) {
+                        const std::uint32_t start = TickCount();
+                        if (shown && std::uint32_t(start - end) < pause) return;
+                        shown = true;
+                        InfoPanel->setText(QString::fromStdString(text));
+                        InfoPanel->repaint();
+                        end = TickCount();
+                        pause = std::max(kInfoMs, kInfoKrat * std::uint32_t(end - start));
+                    });
+                    if (r.Stav == core::TGKodVysledek::Hotovo)
+                        M_Gkod->SetText(std::move(r.Text));
+                    else if (r.Stav == core::TGKodVysledek::Odmitnuto)
+                        chyba = r.Chyba;
+                } catch (const std::exception& e) {
+                    M_Gkod->Clear();
+                    chyba = e.what();
+                }
+            }
+            InfoPanel->setText(QString());
+            const bool lines = M_Gkod->LineCount() > 0;
+            TB_Sim->setEnabled(lines);
+            TB_SimBlok->setEnabled(lines);
+            if (lines) NulujSimulaci();
         }
     }
-    InfoPanel->setText(QString());
-    const bool lines = M_Gkod->LineCount() > 0;
-    TB_Sim->setEnabled(lines);
-    TB_SimBlok->setEnabled(lines);
-    if (lines) NulujSimulaci();
     if (!chyba.empty()) Dialogs().Message(platform::TMsgKind::Error, chyba);
 }
 

@@ -52,6 +52,8 @@ void TForm1::BuildScene()
 
 void TForm1::KresliProstor(const core::TProstor& p)
 {
+    const bool zmena = !prostor_ || !(*prostor_ == p);
+    prostor_ = p;
     XYGrid->XSamplingScale = {p.GridXMin, p.GridXMax, p.GridStep};
     XYGrid->YSamplingScale = {p.GridYMin, p.GridYMax, p.GridStep};
     DC_Prostor->CubeSize = 1.0f;
@@ -69,11 +71,15 @@ void TForm1::KresliProstor(const core::TProstor& p)
         a->TopRadius = p.TopRadius;
         a->BottomRadius = p.BottomRadius;
     }
-    ObnovPohled();
+    if (zmena) ObnovPohled();
 }
 
 void TForm1::ObnovPohled()
 {
+    if (drzPohled_ > 0) {
+        pohledZadan_ = true;
+        return;
+    }
     if (SceneViewer) SceneViewer->Invalidate();
 }
 

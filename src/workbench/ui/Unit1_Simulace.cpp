@@ -34,6 +34,8 @@ std::int64_t Rozdil(std::uint32_t a, std::uint32_t b)
 
 void TForm1::SmazSimulaci()
 {
+    // Nothing drawn, nothing to draw again.
+    const bool kresleno = !L_Sim.empty();
     for (TLSim& l : L_Sim) {
         l.L->ClearNodes();
         delete l.L;
@@ -41,7 +43,7 @@ void TForm1::SmazSimulaci()
     L_Sim.clear();
     Sim.SmazCary();
     sedych_ = 0;
-    ObnovPohled();
+    if (kresleno) ObnovPohled();
 }
 
 void TForm1::PripravSimulaci()

@@ -119,9 +119,13 @@ void TForm1::ZobrazRozsah(int Od, int Do)
 
 void TForm1::ZobrazDrahy(bool Viditelne)
 {
+    bool zmena = false;
     for (TLines& l : Lines)
-        if (l.L) l.L->Visible = Viditelne;
-    ObnovPohled();
+        if (l.L && l.L->Visible != Viditelne) {
+            l.L->Visible = Viditelne;
+            zmena = true;
+        }
+    if (zmena) ObnovPohled();
 }
 
 }  // namespace ui
