@@ -1,6 +1,7 @@
 #include "workbench/ui/Startup.h"
 
 #include "math/Math.h"
+#include "platform/Heap.h"
 #include "stl/FileSTL.h"
 #include "workbench/ui/FormState.h"
 #include "workbench/ui/O_Prog.h"
@@ -15,6 +16,7 @@ namespace ui {
 
 void InitializeUnits()
 {
+    platform::PrepareHeap();
     stl::RegisterSTLFormat();
     math::MatChyba = 0;
     ZakazZmen = true;
