@@ -212,7 +212,11 @@ struct TSceneViewer::TRenderer {
         if (mat.FaceCulling == fcCull) Gl->glEnable(GL_CULL_FACE);
         else Gl->glDisable(GL_CULL_FACE);
         LoadMatrix(world, view);
-        if (MeshProgram) MeshProgram->bind();
+        // The shaders read positions only: no other array is fetched.
+        if (MeshProgram) {
+            MeshProgram->bind();
+            Gl->glDisableClientState(GL_NORMAL_ARRAY);
+        }
         for (int i = 0; i < mesh.MeshObjects.Count(); ++i) {
             const TMeshObject* mo = mesh.MeshObjects[i];
             if (!mo->Visible || mo->Vertices.Count() < 3) continue;
@@ -230,7 +234,10 @@ struct TSceneViewer::TRenderer {
                 Gl->glDrawArrays(GL_TRIANGLES, 0, b.Vertices);
             }
         }
-        if (MeshProgram) MeshProgram->release();
+        if (MeshProgram) {
+            MeshProgram->release();
+            Gl->glEnableClientState(GL_NORMAL_ARRAY);
+        }
         Gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
         MeshesDrawn = true;
     }
