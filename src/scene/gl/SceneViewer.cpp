@@ -787,9 +787,23 @@ void TSceneViewer::paintGL()
     if (m_Frames == 1 && !r.MeshesDrawn) QTimer::singleShot(0, this, &TSceneViewer::WarmUpMeshes);
 }
 
+namespace {
+
+bool HoldsMesh(const TBaseSceneObject& o)
+{
+    if (auto* mesh = dynamic_cast<const TBaseMesh*>(&o); mesh && mesh->MeshObjects.VertexCount() > 0) return true;
+    bool found = false;
+    o.ForEachChild([&](const TBaseSceneObject* c) { found = found || HoldsMesh(*c); });
+    return found;
+}
+
+}  // namespace
+
 void TSceneViewer::WarmUpMeshes()
 {
     if (!m_Renderer->Gl || m_Renderer->MeshesDrawn || !isValid()) return;
+    // A model loaded meanwhile is prepared by the frame that draws it.
+    if (m_Scene && HoldsMesh(m_Scene->Objects())) return;
     makeCurrent();
     m_Renderer->WarmUpMeshes();
     doneCurrent();
