@@ -7,7 +7,49 @@
 
 namespace scene {
 
+// ---------------------------------------------------------------- indexed triangles
+
+TCornerIndexer::TCornerIndexer(TIndexedTriangles& out, std::size_t vertices) : m_Out(out), m_Recent(1u << 16, ~0u)
+{
+    m_Out = TIndexedTriangles{};
+    // A closed mesh of many triangles has about half as many corners as
+    // triangles, a sixth of its vertices; the rest of the room stays untouched.
+    m_Out.Corners.reserve(vertices / 2 + 16);
+    m_Out.Indices.resize(vertices);
+    m_Next = m_Out.Indices.data();
+    m_End = m_Next + vertices;
+}
+
+void TCornerIndexer::Grow()
+{
+    const std::size_t used = m_Out.Indices.size();
+    m_Out.Indices.resize(std::max<std::size_t>(2 * used, 1024));
+    m_Next = m_Out.Indices.data() + used;
+    m_End = m_Out.Indices.data() + m_Out.Indices.size();
+}
+
+void TCornerIndexer::Finish()
+{
+    m_Out.Indices.resize(static_cast<std::size_t>(m_Next - m_Out.Indices.data()));
+    m_Next = m_End = m_Out.Indices.data() + m_Out.Indices.size();
+}
+
+TIndexedTriangles IndexTriangles(const TVector3f* v, int n)
+{
+    TIndexedTriangles t;
+    TCornerIndexer ix(t, static_cast<std::size_t>(std::max(n, 0)));
+    for (int i = 0; i < n; ++i) ix.Add(v[i]);
+    ix.Finish();
+    return t;
+}
+
 // ---------------------------------------------------------------- mesh object
+
+void TMeshObject::SetIndexed(TIndexedTriangles t)
+{
+    m_Indexed = std::make_unique<TIndexedTriangles>(std::move(t));
+    m_IndexedRevision = Vertices.Revision();
+}
 
 TMeshObject* TMeshObject::CreateOwned(TMeshObjectList& owner)
 {

@@ -5,6 +5,9 @@
 
 #include "scene/SceneObjects.h"
 
+#include <cstdint>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +17,50 @@ class TMeshObjectList;
 class TBaseMesh;
 
 enum TMeshObjectMode { momTriangles, momTriangleStrip };
+
+// Triangles as shared corners and three indices per triangle, the form the
+// view draws. Corners met again shortly after (neighbours in the file, as
+// exporters write them) are stored once, which halves a fine mesh; a corner
+// missed is merely stored twice.
+struct TIndexedTriangles {
+    std::vector<TVector3f, TLargeAllocator<TVector3f>> Corners;
+    std::vector<std::uint32_t, TLargeAllocator<std::uint32_t>> Indices;
+    TAABB Box;  // of the corners
+};
+
+// Builds TIndexedTriangles from vertices given one at a time, so that a
+// reader can index them while they are still in the cache.
+class TCornerIndexer {
+public:
+    // Room for `vertices` vertices; more may be added, at the cost of growing.
+    TCornerIndexer(TIndexedTriangles& out, std::size_t vertices);
+    void Add(const TVector3f& p)
+    {
+        std::uint32_t bits[3];
+        std::memcpy(bits, &p, sizeof bits);
+        const std::uint32_t h = ((bits[0] * 0x9E3779B1u) ^ (bits[1] * 0x85EBCA77u) ^ (bits[2] * 0xC2B2AE3Du)) >> 16;
+        std::uint32_t& slot = m_Recent[h];
+        if (slot == ~0u || std::memcmp(&m_Out.Corners[slot], &p, sizeof p) != 0) {
+            slot = static_cast<std::uint32_t>(m_Out.Corners.size());
+            m_Out.Corners.push_back(p);
+            m_Out.Box.Include(p);
+        }
+        if (m_Next == m_End) Grow();
+        *m_Next++ = slot;
+    }
+    // Trims the index list to the vertices added; call once at the end.
+    void Finish();
+
+private:
+    void Grow();
+    TIndexedTriangles& m_Out;
+    std::vector<std::uint32_t> m_Recent;
+    std::uint32_t* m_Next = nullptr;
+    std::uint32_t* m_End = nullptr;
+};
+
+// The first n vertices of v (n a multiple of 3) as indexed triangles.
+TIndexedTriangles IndexTriangles(const TVector3f* v, int n);
 
 // One mesh object; owned by its list, and removed from it when deleted.
 class TMeshObject {
@@ -32,6 +79,16 @@ public:
     TAffineVectorList Normals;
     bool Visible = true;
 
+    // The triangles indexed as the view draws them, when a reader built them
+    // along with the vertices (nullptr otherwise, or once the vertices have
+    // changed since); the view indexes other objects itself.
+    const TIndexedTriangles* Indexed() const
+    {
+        return m_Indexed && m_IndexedRevision == Vertices.Revision() ? m_Indexed.get() : nullptr;
+    }
+    // Keeps t as the indexed form of the vertices as they are now.
+    void SetIndexed(TIndexedTriangles t);
+
     TMeshObjectList* Owner() const { return m_Owner; }
     // Number of triangles the vertices make in this mode.
     int TriangleCount() const;
@@ -41,6 +98,8 @@ public:
 private:
     friend class TMeshObjectList;
     TMeshObjectList* m_Owner = nullptr;
+    std::unique_ptr<TIndexedTriangles> m_Indexed;
+    std::uint64_t m_IndexedRevision = 0;
 };
 
 // The mesh objects of one mesh; owns them.

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace scene {
@@ -26,6 +28,16 @@ struct TLargeAllocator {
     template <class U> TLargeAllocator(const TLargeAllocator<U>&) {}
     T* allocate(std::size_t n) { return static_cast<T*>(AllocateLarge(n * sizeof(T))); }
     void deallocate(T* p, std::size_t n) { FreeLarge(p, n * sizeof(T)); }
+    // Growing leaves the new items unwritten: big lists are filled in bulk
+    // right after, and zeroing them first would touch every page twice.
+    template <class U> void construct(U*) noexcept
+    {
+        static_assert(std::is_trivially_copyable_v<U> && std::is_trivially_destructible_v<U>);
+    }
+    template <class U, class... A> void construct(U* p, A&&... a)
+    {
+        ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
+    }
     template <class U> bool operator==(const TLargeAllocator<U>&) const { return true; }
 };
 
@@ -47,7 +59,7 @@ public:
     void Add(const TVector3f& a, const TVector3f& b, const TVector3f& c);
     void Set(int i, const TVector3f& v) { m_Items[i] = v; Rewritten(); }
     // Grows the list by n items and returns the first new one, for bulk
-    // filling; the items are zero until written.
+    // filling; the new items are undefined until written.
     TVector3f* Extend(int n);
     // Drops items from the end down to n.
     void Truncate(int n)

@@ -114,9 +114,12 @@ void ReadBinary(std::istream& s, TMeshObject& mo)
     // the end, never keep half a model.
     if (n < 0 || left < 0 || left < std::int64_t(n) * std::int64_t(kRecordSize))
         throw EStlFormat("Truncated binary file");
-    // Room for the whole file at once, filled in place.
+    // Room for the whole file at once, filled in place; the view's indexed
+    // form is built on the way, while each facet is still in the cache.
     TVector3f* vert = mo.Vertices.Extend(3 * n);
     TVector3f* norm = mo.Normals.Extend(3 * n);
+    scene::TIndexedTriangles indexed;
+    scene::TCornerIndexer indexer(indexed, std::size_t(3) * std::size_t(n));
     constexpr std::int32_t kChunk = 16384;
     std::vector<unsigned char> buf(std::size_t(std::min(n, kChunk)) * kRecordSize);
     for (std::int32_t done = 0; done < n;) {
@@ -129,11 +132,16 @@ void ReadBinary(std::istream& s, TMeshObject& mo)
             for (int j = 0; j < 4; ++j)
                 v[j] = {ReadFloatLE(r + 12 * j), ReadFloatLE(r + 12 * j + 4), ReadFloatLE(r + 12 * j + 8)};
             PlaceFacet(vert, norm, v[0], v[1], v[2], v[3]);
+            indexer.Add(vert[0]);
+            indexer.Add(vert[1]);
+            indexer.Add(vert[2]);
             vert += 3;
             norm += 3;
         }
         done += k;
     }
+    indexer.Finish();
+    mo.SetIndexed(std::move(indexed));
 }
 
 // ---------------------------------------------------------------- text
@@ -348,6 +356,7 @@ void ReadText(std::istream& s, TMeshObject& mo)
         if (!Begins(lines.Get(++i), "ENDFACET")) throw EStlFormat("End of Facet Not found");
         cur = lines.Get(++i);
     }
+    mo.SetIndexed(scene::IndexTriangles(mo.Vertices.Data(), mo.Vertices.Count()));
 }
 
 // Whether the content from pos holds at least one binary record per facet

@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <limits>
+#include <vector>
 
 using namespace scene;
 
@@ -403,4 +406,114 @@ TEST(Formats, RegistryLowerCasesAndPrefersTheLatest)
     EXPECT_EQ(list.FindFromFileName("/a.b/part.XYZ")->Description, "other");
     EXPECT_EQ(list.FindFromFileName("/a.xyz/part"), nullptr);
     EXPECT_EQ(list.FindExt("stlx"), nullptr);
+}
+
+namespace {
+
+bool SameBits(const TVector3f& a, const TVector3f& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// Every vertex comes back bit for bit through its index, and the box holds
+// exactly the vertices.
+void ExpectIndexes(const TIndexedTriangles& t, const std::vector<TVector3f>& v)
+{
+    ASSERT_EQ(t.Indices.size(), v.size());
+    TAABB box;
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        ASSERT_LT(t.Indices[i], t.Corners.size());
+        EXPECT_TRUE(SameBits(t.Corners[t.Indices[i]], v[i])) << "vertex " << i;
+        box.Include(v[i]);
+    }
+    if (!v.empty()) {
+        EXPECT_EQ(t.Box.Min, box.Min);
+        EXPECT_EQ(t.Box.Max, box.Max);
+    }
+}
+
+}  // namespace
+
+TEST(IndexedTriangles, CornersMetAgainAreStoredOnce)
+{
+    const float nz = -0.0f;
+    struct TCase {
+        const char* Name;
+        std::vector<TVector3f> Vertices;
+        std::size_t Corners;
+    } cases[] = {
+        {"none", {}, 0},
+        {"one triangle", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, 3},
+        {"two sharing an edge", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, 4},
+        {"the same triangle twice", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, 3},
+        // Equal as numbers but not as bits: the view must draw what is stored.
+        {"minus zero", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {nz, 0, 0}, {1, 0, 0}, {0, 1, 0}}, 4},
+        {"degenerate", {{2, 2, 2}, {2, 2, 2}, {2, 2, 2}}, 1},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const TIndexedTriangles t = IndexTriangles(c.Vertices.data(), static_cast<int>(c.Vertices.size()));
+        ExpectIndexes(t, c.Vertices);
+        EXPECT_EQ(t.Corners.size(), c.Corners);
+    }
+}
+
+// A fine grid: far more corners than the table that finds repeats has slots.
+TEST(IndexedTriangles, FineGridIsIndexedExactlyAlsoPastTheRoomReserved)
+{
+    std::vector<TVector3f> v;
+    const int n = 400;
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) {
+            const TVector3f a{float(i), float(j), 0.01f * float(i ^ j)}, b{float(i + 1), float(j), 0},
+                c{float(i), float(j + 1), 0}, d{float(i + 1), float(j + 1), 0.5f};
+            v.insert(v.end(), {a, b, c, b, d, c});
+        }
+    const TIndexedTriangles whole = IndexTriangles(v.data(), static_cast<int>(v.size()));
+    ExpectIndexes(whole, v);
+    // Each cell repeats two of its corners at once.
+    EXPECT_LE(whole.Corners.size(), v.size() / 6 * 4);
+    // Fed one by one with no room reserved, the same result.
+    TIndexedTriangles grown;
+    TCornerIndexer ix(grown, 0);
+    for (const TVector3f& p : v) ix.Add(p);
+    ix.Finish();
+    EXPECT_EQ(grown.Indices, whole.Indices);
+    ASSERT_EQ(grown.Corners.size(), whole.Corners.size());
+    EXPECT_EQ(std::memcmp(grown.Corners.data(), whole.Corners.data(), whole.Corners.size() * sizeof(TVector3f)), 0);
+}
+
+TEST(IndexedTriangles, KeptOnlyWhileTheVerticesStayAsTheyWere)
+{
+    TFreeForm mesh;
+    TMeshObject* mo = UnitCube(mesh);
+    EXPECT_EQ(mo->Indexed(), nullptr);
+    mo->SetIndexed(IndexTriangles(mo->Vertices.Data(), mo->Vertices.Count()));
+    ASSERT_NE(mo->Indexed(), nullptr);
+    EXPECT_EQ(mo->Indexed()->Corners.size(), 8u);
+    mo->Normals.Add(0, 0, 1);  // not what the view draws
+    EXPECT_NE(mo->Indexed(), nullptr);
+    const std::function<void(TAffineVectorList&)> changes[] = {
+        [](TAffineVectorList& l) { l.Add(1, 2, 3); },
+        [](TAffineVectorList& l) { l.Set(0, {5, 5, 5}); },
+        [](TAffineVectorList& l) { l.Truncate(3); },
+        [](TAffineVectorList& l) { l.Clear(); },
+    };
+    for (const auto& change : changes) {
+        mo->SetIndexed(IndexTriangles(mo->Vertices.Data(), mo->Vertices.Count()));
+        change(mo->Vertices);
+        EXPECT_EQ(mo->Indexed(), nullptr);
+    }
+}
+
+// Growing a list for bulk filling leaves earlier items as they were.
+TEST(VectorList, ExtendKeepsTheItemsBefore)
+{
+    TAffineVectorList l;
+    l.Add(1, 2, 3);
+    TVector3f* p = l.Extend(100000);
+    ASSERT_EQ(l.Count(), 100001);
+    EXPECT_EQ(p, l.Data() + 1);
+    EXPECT_EQ(l[0], (TVector3f{1, 2, 3}));
+    for (int i = 0; i < 100000; ++i) p[i] = {float(i), 0, 0};
+    EXPECT_EQ(l[100000], (TVector3f{99999, 0, 0}));
+    EXPECT_EQ(l.Extend(-5), l.Data() + l.Count());
+    EXPECT_EQ(l.Count(), 100001);
 }

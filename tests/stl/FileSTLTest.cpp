@@ -338,3 +338,93 @@ TEST(StlFixtures, ExtensionInCapitalsAndUnknownExtension)
     EXPECT_EQ(again.MeshObjects.VertexCount(), 36);
     std::filesystem::remove_all(dir);
 }
+
+namespace {
+
+// What the reader must give for a facet, by the winding rule.
+void ExpectFacets(const scene::TMeshObject& mo, const std::vector<TFacet>& facets)
+{
+    ASSERT_EQ(mo.Vertices.Count(), 3 * static_cast<int>(facets.size()));
+    ASSERT_EQ(mo.Normals.Count(), mo.Vertices.Count());
+    for (std::size_t i = 0; i < facets.size(); ++i) {
+        const TFacet& f = facets[i];
+        const TVector3f g = scene::VectorNormalize(scene::VectorCrossProduct(f.B - f.A, f.C - f.A));
+        const bool keep = scene::VectorDotProduct(g, f.N) > 0;
+        const TVector3f want[3] = {keep ? f.A : f.C, f.B, keep ? f.C : f.A};
+        for (int k = 0; k < 3; ++k) {
+            const int j = static_cast<int>(3 * i) + k;
+            ASSERT_EQ(std::memcmp(&mo.Vertices[j], &want[k], 12), 0) << "facet " << i;
+            ASSERT_EQ(std::memcmp(&mo.Normals[j], &f.N, 12), 0) << "facet " << i;
+        }
+    }
+}
+
+// A closed surface as exporters write it: neighbours share corners.
+std::vector<TFacet> Sphere(int rings, int sectors)
+{
+    auto p = [&](int r, int s) {
+        const float t = 3.14159265f * r / rings, u = 6.2831853f * s / sectors;
+        return TVector3f{std::sin(t) * std::cos(u), std::sin(t) * std::sin(u), std::cos(t)};
+    };
+    std::vector<TFacet> f;
+    for (int r = 0; r < rings; ++r)
+        for (int s = 0; s < sectors; ++s) {
+            const TVector3f a = p(r, s), b = p(r + 1, s), c = p(r + 1, s + 1), d = p(r, s + 1);
+            f.push_back({a, a, b, c});
+            f.push_back({(a + c) * 0.5f, a, c, d});
+        }
+    return f;
+}
+
+}  // namespace
+
+// The binary reader fills its lists in place, without zeroing them first:
+// every vertex and normal of a big file is the file's, and the view's
+// indexed form comes with them, the same as the view would build it.
+TEST(StlIndexed, BinaryAndTextGiveTheVerticesAndTheViewsIndexedForm)
+{
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> u(-50, 50);
+    std::vector<TFacet> random(30000);
+    for (TFacet& f : random) f = {{u(rng), u(rng), u(rng)}, {u(rng), u(rng), u(rng)}, {u(rng), u(rng), u(rng)}, {u(rng), u(rng), u(rng)}};
+    const std::vector<TFacet> sphere = Sphere(150, 300);
+    std::ostringstream text;
+    text << "solid s\n";
+    text.precision(9);
+    for (std::size_t i = 0; i < 2000; ++i) {
+        const TFacet& f = sphere[i];
+        text << "facet normal " << f.N.X << ' ' << f.N.Y << ' ' << f.N.Z << "\nouter loop\n";
+        for (const TVector3f& v : {f.A, f.B, f.C}) text << "vertex " << v.X << ' ' << v.Y << ' ' << v.Z << '\n';
+        text << "endloop\nendfacet\n";
+    }
+    text << "endsolid s\n";
+    const struct {
+        const char* Name;
+        std::string Content;
+        std::vector<TFacet> Facets;
+        bool Shared;
+    } cases[] = {
+        {"random binary", Binary(random), random, false},
+        {"sphere binary", Binary(sphere, "solid but binary"), sphere, true},
+        {"sphere text", text.str(), std::vector<TFacet>(sphere.begin(), sphere.begin() + 2000), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TFreeForm mesh;
+        Load(mesh, c.Content);
+        ASSERT_EQ(mesh.MeshObjects.Count(), 1);
+        const scene::TMeshObject& mo = *mesh.MeshObjects[0];
+        ExpectFacets(mo, c.Facets);
+        const scene::TIndexedTriangles* t = mo.Indexed();
+        ASSERT_NE(t, nullptr);
+        const scene::TIndexedTriangles view = scene::IndexTriangles(mo.Vertices.Data(), mo.Vertices.Count());
+        EXPECT_EQ(t->Indices, view.Indices);
+        ASSERT_EQ(t->Corners.size(), view.Corners.size());
+        EXPECT_EQ(std::memcmp(t->Corners.data(), view.Corners.data(), view.Corners.size() * 12), 0);
+        EXPECT_EQ(t->Box.Min, view.Box.Min);
+        EXPECT_EQ(t->Box.Max, view.Box.Max);
+        if (c.Shared) {
+            EXPECT_LT(t->Corners.size(), view.Indices.size() / 4);
+        }
+    }
+}

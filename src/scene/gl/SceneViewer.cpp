@@ -6,6 +6,7 @@
 #include <QOpenGLFunctions_2_1>
 #include <QOpenGLShaderProgram>
 #include <QOpenGLVersionFunctionsFactory>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -24,24 +25,24 @@ constexpr int kPageNodes = 1 << 20;
 // Meshes: positions only; each pixel takes its face's normal from the
 // derivatives of the model position, so no normal is computed or stored per
 // vertex, and the light is the fixed-function one (head light, two sides).
+// One interpolated vector only: the software renderer's cost per triangle
+// grows with each.
 const char* const kMeshVertex = R"(#version 130
 out vec3 v_Model;
-out vec3 v_Eye;
 void main()
 {
     v_Model = gl_Vertex.xyz;
-    v_Eye = (gl_ModelViewMatrix * gl_Vertex).xyz;
     gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex;
 }
 )";
 const char* const kMeshFragment = R"(#version 130
 in vec3 v_Model;
-in vec3 v_Eye;
 void main()
 {
     vec3 n = normalize(gl_NormalMatrix * cross(dFdx(v_Model), dFdy(v_Model)));
     // Lit from the side the face is seen from.
-    vec3 toEye = gl_ProjectionMatrix[3][3] == 1.0 ? vec3(0.0, 0.0, 1.0) : -v_Eye;
+    vec3 toEye = gl_ProjectionMatrix[3][3] == 1.0 ? vec3(0.0, 0.0, 1.0)
+                                                  : -(gl_ModelViewMatrix * vec4(v_Model, 1.0)).xyz;
     if (dot(n, toEye) < 0.0) n = -n;
     vec4 amb = gl_FrontFacing ? gl_FrontMaterial.ambient : gl_BackMaterial.ambient;
     vec4 dif = gl_FrontFacing ? gl_FrontMaterial.diffuse : gl_BackMaterial.diffuse;
@@ -117,8 +118,14 @@ struct TSceneViewer::TRenderer {
     // slot keeps its earlier nodes without sending them again.
     QOpenGLExtraFunctions* Copy = nullptr;
     // The shader path (OpenGL 3.0 and GLSL 1.30); without it the
-    // fixed-function one, with a normal stored per vertex.
+    // fixed-function one, with a normal stored per vertex. The program is
+    // built when a mesh is first drawn (or prepared for), not before the
+    // first frame.
+    bool ShaderPath = false;
     std::unique_ptr<QOpenGLShaderProgram> MeshProgram;
+    // Whether mesh drawing has run once: the first draw makes the software
+    // renderer compile its pipeline for it, which takes long.
+    bool MeshesDrawn = false;
     int Frame = 0;
     std::uint64_t NodeBytes = 0;
     int NodeUploads = 0;
@@ -147,6 +154,7 @@ struct TSceneViewer::TRenderer {
     void Release()
     {
         MeshProgram.reset();
+        MeshesDrawn = false;
         if (!Gl) return;
         for (auto& [id, m] : Meshes) DeleteMesh(m);
         Meshes.clear();
@@ -168,9 +176,21 @@ struct TSceneViewer::TRenderer {
 
     // ------------------------------------------------------------ meshes
 
+    void BuildProgram()
+    {
+        if (!ShaderPath || MeshProgram) return;
+        auto program = std::make_unique<QOpenGLShaderProgram>();
+        if (program->addShaderFromSourceCode(QOpenGLShader::Vertex, kMeshVertex) &&
+            program->addShaderFromSourceCode(QOpenGLShader::Fragment, kMeshFragment) && program->link())
+            MeshProgram = std::move(program);
+        else
+            ShaderPath = false;
+    }
+
     // Uploads what changed and adds the mesh's box to the frame's bounds.
     void PrepareMesh(const TBaseMesh& mesh, const TMatrix4f& world)
     {
+        BuildProgram();
         for (int i = 0; i < mesh.MeshObjects.Count(); ++i) {
             const TMeshObject* mo = mesh.MeshObjects[i];
             if (!mo->Visible || mo->Vertices.Count() < 3) continue;
@@ -192,7 +212,11 @@ struct TSceneViewer::TRenderer {
         if (mat.FaceCulling == fcCull) Gl->glEnable(GL_CULL_FACE);
         else Gl->glDisable(GL_CULL_FACE);
         LoadMatrix(world, view);
-        if (MeshProgram) MeshProgram->bind();
+        // The shaders read positions only: no other array is fetched.
+        if (MeshProgram) {
+            MeshProgram->bind();
+            Gl->glDisableClientState(GL_NORMAL_ARRAY);
+        }
         for (int i = 0; i < mesh.MeshObjects.Count(); ++i) {
             const TMeshObject* mo = mesh.MeshObjects[i];
             if (!mo->Visible || mo->Vertices.Count() < 3) continue;
@@ -210,49 +234,32 @@ struct TSceneViewer::TRenderer {
                 Gl->glDrawArrays(GL_TRIANGLES, 0, b.Vertices);
             }
         }
-        if (MeshProgram) MeshProgram->release();
+        if (MeshProgram) {
+            MeshProgram->release();
+            Gl->glEnableClientState(GL_NORMAL_ARRAY);
+        }
         Gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
+        MeshesDrawn = true;
     }
 
     // Indexed triangles: the software renderer draws them markedly faster
-    // than plain arrays. Corners met again shortly after (neighbours in the
-    // file, as exporters write them) are stored once, which halves the
-    // buffers of a fine mesh; a corner missed is merely stored twice.
-    void UploadIndexed(const TVector3f* v, int n, TMeshBuffer& b)
+    // than plain arrays. Only corners and indices go to the GPU: the shaders
+    // read no normal.
+    void UploadIndexed(const TIndexedTriangles& t, TMeshBuffer& b)
     {
-        constexpr std::uint32_t kSlots = 1u << 16;
-        std::vector<std::uint32_t> recent(kSlots, ~0u);
-        std::vector<TVector3f> corners;
-        corners.reserve(std::size_t(n) / 2 + 16);
-        std::vector<std::uint32_t> index(static_cast<std::size_t>(n));
-        TAABB box;
-        for (int i = 0; i < n; ++i) {
-            const TVector3f& p = v[i];
-            std::uint32_t bits[3];
-            std::memcpy(bits, &p, sizeof bits);
-            const std::uint32_t h = ((bits[0] * 0x9E3779B1u) ^ (bits[1] * 0x85EBCA77u) ^ (bits[2] * 0xC2B2AE3Du)) >> 16;
-            std::uint32_t& slot = recent[h];
-            if (slot != ~0u && std::memcmp(&corners[slot], &p, sizeof p) == 0) {
-                index[std::size_t(i)] = slot;
-                continue;
-            }
-            slot = static_cast<std::uint32_t>(corners.size());
-            index[std::size_t(i)] = slot;
-            corners.push_back(p);
-            box.Include(p);
-        }
         if (!b.Vbo) Gl->glGenBuffers(1, &b.Vbo);
         if (!b.Ibo) Gl->glGenBuffers(1, &b.Ibo);
         Gl->glBindBuffer(GL_ARRAY_BUFFER, b.Vbo);
-        Gl->glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(corners.size() * sizeof(TVector3f)), corners.data(), GL_STATIC_DRAW);
+        Gl->glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(t.Corners.size() * sizeof(TVector3f)), t.Corners.data(),
+                         GL_STATIC_DRAW);
         Gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
         Gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, b.Ibo);
-        Gl->glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(index.size() * sizeof(std::uint32_t)), index.data(),
+        Gl->glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(t.Indices.size() * sizeof(std::uint32_t)), t.Indices.data(),
                          GL_STATIC_DRAW);
         Gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-        UploadedBytes += corners.size() * sizeof(TVector3f) + index.size() * sizeof(std::uint32_t);
-        b.Vertices = n;
-        b.Box = box;
+        UploadedBytes += t.Corners.size() * sizeof(TVector3f) + t.Indices.size() * sizeof(std::uint32_t);
+        b.Vertices = static_cast<int>(t.Indices.size());
+        b.Box = t.Box;
     }
 
     void Upload(const TMeshObject& mo, TMeshBuffer& b)
@@ -265,7 +272,12 @@ struct TSceneViewer::TRenderer {
         }
         const int n = src->Count() / 3 * 3;
         if (MeshProgram) {
-            UploadIndexed(src->Data(), n, b);
+            // Loading usually indexed the triangles already.
+            if (const TIndexedTriangles* t = mo.Mode == momTriangles ? mo.Indexed() : nullptr;
+                t && t->Indices.size() == std::size_t(n))
+                UploadIndexed(*t, b);
+            else
+                UploadIndexed(IndexTriangles(src->Data(), n), b);
             b.Revision = mo.Vertices.Revision();
             return;
         }
@@ -569,6 +581,52 @@ struct TSceneViewer::TRenderer {
         Others.clear();
     }
 
+    // The state every frame draws in.
+    void BeginDrawing()
+    {
+        // A head light: from the viewer, along the view.
+        const float lightPos[4] = {0, 0, 1, 0};
+        const float white[4] = {1, 1, 1, 1}, dim[4] = {0.25f, 0.25f, 0.25f, 1};
+        Gl->glLightfv(GL_LIGHT0, GL_POSITION, lightPos);
+        Gl->glLightfv(GL_LIGHT0, GL_DIFFUSE, white);
+        Gl->glLightfv(GL_LIGHT0, GL_AMBIENT, dim);
+        Gl->glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_TRUE);
+        Gl->glEnable(GL_LIGHT0);
+        Gl->glEnable(GL_NORMALIZE);
+        Gl->glEnable(GL_DEPTH_TEST);
+        Gl->glDepthFunc(GL_LEQUAL);
+        Gl->glDisable(GL_BLEND);
+        Gl->glShadeModel(GL_FLAT);
+        // Faces step back a little so that outlines and paths on them stay seen.
+        Gl->glEnable(GL_POLYGON_OFFSET_FILL);
+        Gl->glPolygonOffset(1.0f, 1.0f);
+        Gl->glEnableClientState(GL_VERTEX_ARRAY);
+    }
+
+    // Draws a triangle of no area as meshes are drawn, so that the renderer
+    // compiles its pipeline for meshes before a model needs it.
+    void WarmUpMeshes()
+    {
+        if (MeshesDrawn) return;
+        TFreeForm mesh;
+        TMeshObject* mo = TMeshObject::CreateOwned(mesh.MeshObjects);
+        mo->Vertices.Add(TVector3f{}, TVector3f{}, TVector3f{});
+        BuildProgram();
+        const std::uint64_t uploaded = UploadedBytes;
+        Upload(*mo, Meshes[mo->Vertices.Id()]);
+        UploadedBytes = uploaded;
+        Gl->glMatrixMode(GL_PROJECTION);
+        Gl->glLoadIdentity();
+        Gl->glMatrixMode(GL_MODELVIEW);
+        BeginDrawing();
+        Lit();
+        DrawMesh(mesh, IdentityHmgMatrix(), IdentityHmgMatrix());
+        Unlit();
+        Gl->glDisableClientState(GL_VERTEX_ARRAY);
+        DeleteMesh(Meshes[mo->Vertices.Id()]);
+        Meshes.erase(mo->Vertices.Id());
+    }
+
     void Lit()
     {
         Gl->glEnable(GL_LIGHTING);
@@ -627,7 +685,7 @@ TSceneViewer::TSceneViewer(QWidget* parent) : QOpenGLWidget(parent), m_Renderer(
 std::uint64_t TSceneViewer::NodeBytesUploaded() const { return m_Renderer->NodeBytes; }
 int TSceneViewer::NodeUploads() const { return m_Renderer->NodeUploads; }
 
-bool TSceneViewer::UsesShaders() const { return m_Renderer->MeshProgram != nullptr; }
+bool TSceneViewer::UsesShaders() const { return m_Renderer->ShaderPath; }
 
 TSceneViewer::~TSceneViewer()
 {
@@ -666,12 +724,8 @@ void TSceneViewer::initializeGL()
     if (m_Renderer->Gl) m_Renderer->Gl->initializeOpenGLFunctions();
     const QSurfaceFormat fmt = context()->format();
     m_Renderer->Copy = fmt.version() >= qMakePair(3, 1) ? context()->extraFunctions() : nullptr;
-    if (m_Renderer->Gl && fmt.version() >= qMakePair(3, 0) && !qEnvironmentVariableIsSet("MORVELAN_FIXED_FUNCTION")) {
-        auto program = std::make_unique<QOpenGLShaderProgram>();
-        if (program->addShaderFromSourceCode(QOpenGLShader::Vertex, kMeshVertex) &&
-            program->addShaderFromSourceCode(QOpenGLShader::Fragment, kMeshFragment) && program->link())
-            m_Renderer->MeshProgram = std::move(program);
-    }
+    m_Renderer->ShaderPath =
+        m_Renderer->Gl && fmt.version() >= qMakePair(3, 0) && !qEnvironmentVariableIsSet("MORVELAN_FIXED_FUNCTION");
     connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, [this] {
         if (!m_Renderer->Gl) return;
         makeCurrent();
@@ -718,6 +772,30 @@ void TSceneViewer::paintGL()
         r.SweepLines();
     }
     if (OnFrame) OnFrame();
+    // Once the window shows, what the first model needs can be made ready.
+    if (m_Frames == 1 && !r.MeshesDrawn) QTimer::singleShot(0, this, &TSceneViewer::WarmUpMeshes);
+}
+
+namespace {
+
+bool HoldsMesh(const TBaseSceneObject& o)
+{
+    if (auto* mesh = dynamic_cast<const TBaseMesh*>(&o); mesh && mesh->MeshObjects.VertexCount() > 0) return true;
+    bool found = false;
+    o.ForEachChild([&](const TBaseSceneObject* c) { found = found || HoldsMesh(*c); });
+    return found;
+}
+
+}  // namespace
+
+void TSceneViewer::WarmUpMeshes()
+{
+    if (!m_Renderer->Gl || m_Renderer->MeshesDrawn || !isValid()) return;
+    // A model loaded meanwhile is prepared by the frame that draws it.
+    if (m_Scene && HoldsMesh(m_Scene->Objects())) return;
+    makeCurrent();
+    m_Renderer->WarmUpMeshes();
+    doneCurrent();
 }
 
 void TSceneViewer::DrawScene(TRenderer& r)
@@ -729,24 +807,7 @@ void TSceneViewer::DrawScene(TRenderer& r)
     gl->glLoadMatrixf(buf.ProjectionMatrix().Data());
     gl->glMatrixMode(GL_MODELVIEW);
     gl->glLoadIdentity();
-
-    // A head light: from the viewer, along the view.
-    const float lightPos[4] = {0, 0, 1, 0};
-    const float white[4] = {1, 1, 1, 1}, dim[4] = {0.25f, 0.25f, 0.25f, 1};
-    gl->glLightfv(GL_LIGHT0, GL_POSITION, lightPos);
-    gl->glLightfv(GL_LIGHT0, GL_DIFFUSE, white);
-    gl->glLightfv(GL_LIGHT0, GL_AMBIENT, dim);
-    gl->glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_TRUE);
-    gl->glEnable(GL_LIGHT0);
-    gl->glEnable(GL_NORMALIZE);
-    gl->glEnable(GL_DEPTH_TEST);
-    gl->glDepthFunc(GL_LEQUAL);
-    gl->glDisable(GL_BLEND);
-    gl->glShadeModel(GL_FLAT);
-    // Faces step back a little so that outlines and paths on them stay seen.
-    gl->glEnable(GL_POLYGON_OFFSET_FILL);
-    gl->glPolygonOffset(1.0f, 1.0f);
-    gl->glEnableClientState(GL_VERTEX_ARRAY);
+    r.BeginDrawing();
     r.Lit();
     r.DrawCollected(view);
     r.Unlit();

@@ -61,6 +61,10 @@ public:
     // variable MORVELAN_FIXED_FUNCTION turns them off), false on the
     // fixed-function drawing. Known once the view was first drawn.
     bool UsesShaders() const;
+    // Prepares the renderer for drawing meshes, which costs the first
+    // model's frame much on a software renderer otherwise; the view does it
+    // by itself once its first frame is shown. Draws nothing.
+    void WarmUpMeshes();
 
 signals:
     void MouseDown(QMouseEvent* event);

@@ -2,6 +2,7 @@
 
 #include "math/Math.h"
 #include "platform/AtomicFile.h"
+#include "platform/Heap.h"
 #include "stl/FileSTL.h"
 #include "workbench/ui/FormState.h"
 #include "workbench/ui/O_Prog.h"
@@ -16,6 +17,7 @@ namespace ui {
 
 void InitializeUnits()
 {
+    platform::PrepareHeap();
     // A save past the file-size limit is reported like any failed save.
     platform::IgnoreFileSizeSignal();
     stl::RegisterSTLFormat();

@@ -375,3 +375,79 @@ TEST(SceneViewer, DepthResolvesZoomedInOverTheBuildArea)
         EXPECT_EQ(CountPixels(img, [](QRgb p) { return qBlue(p) > 150 && qRed(p) < 100; }), 0) << "path";
     }
 }
+
+// The half donut as loaded (indexed while read) and the same vertices in an
+// object the view indexes itself draw the same picture, and the view sends
+// only the corners and indices; when the vertices change after loading, the
+// view draws them as they are now.
+TEST(SceneViewer, MeshIndexedWhileLoadingDrawsAsTheViewIndexesIt)
+{
+    QImage pictures[3];
+    std::uint64_t sent[3] = {};
+    for (int k = 0; k < 3; ++k) {
+        TTestScene s;
+        auto* group = s.ModelCube->AddNewChild<TDummyCube>();
+        auto* mesh = HalfDonut(group);
+        TMeshObject* mo = mesh->MeshObjects[0];
+        ASSERT_NE(mo->Indexed(), nullptr);
+        const std::size_t corners = mo->Indexed()->Corners.size(), indices = mo->Indexed()->Indices.size();
+        if (k == 1) {
+            // A fresh object with the same vertices, indexed by the view.
+            auto* copy = TMeshObject::CreateOwned(mesh->MeshObjects);
+            for (int i = 0; i < mo->Vertices.Count(); ++i) copy->Vertices.Add(mo->Vertices[i]);
+            delete mo;
+            ASSERT_EQ(copy->Indexed(), nullptr);
+        }
+        if (k == 2) {
+            // Changed after loading: flattened to the plane Z = 0.
+            for (int i = 0; i < mo->Vertices.Count(); ++i) {
+                TVector3f v = mo->Vertices[i];
+                v.Z = 0;
+                mo->Vertices.Set(i, v);
+            }
+        }
+        const TAABB box = mesh->BoundingBoxLocal();
+        const float f = 80 / std::max({box.Size().X, box.Size().Y, box.Size().Z});
+        group->SetScale(f, f, f);
+        mesh->SetPosition(-box.Center().X, -box.Center().Y, -box.Center().Z);
+        TSceneViewer viewer;
+        viewer.SetScene(&s.Scene);
+        viewer.SetCamera(s.Camera);
+        s.FrameIso(480);
+        ShowAndWait(viewer);
+        pictures[k] = viewer.grabFramebuffer();
+        sent[k] = viewer.UploadedBytes();
+        if (k == 0 && viewer.UsesShaders()) {
+            EXPECT_EQ(sent[0], corners * 12 + indices * 4);
+            EXPECT_LT(corners, indices / 2);
+        }
+    }
+    EXPECT_GT(CountPixels(pictures[0], [](QRgb p) { return qBlue(p) > qRed(p) + 20; }), 2000);
+    EXPECT_EQ(pictures[0], pictures[1]);
+    EXPECT_EQ(sent[0], sent[1]);
+    EXPECT_NE(pictures[0], pictures[2]);
+}
+
+// Preparing the renderer for meshes, as the view does after its first frame,
+// draws nothing, sends nothing and counts no frame; the model then drawn
+// looks as it does without it.
+TEST(SceneViewer, WarmingUpForMeshesDrawsNothing)
+{
+    TTestScene s;
+    TSceneViewer viewer;
+    viewer.SetScene(&s.Scene);
+    viewer.SetCamera(s.Camera);
+    s.FrameIso(480);
+    ShowAndWait(viewer);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return viewer.FramesRendered() > 0; }, 2000));
+    QTest::qWait(100);
+    const QImage before = viewer.grabFramebuffer();
+    const int frames = viewer.FramesRendered();
+    const std::uint64_t sent = viewer.UploadedBytes();
+    viewer.WarmUpMeshes();
+    viewer.WarmUpMeshes();
+    QApplication::processEvents();
+    EXPECT_EQ(viewer.FramesRendered(), frames);
+    EXPECT_EQ(viewer.UploadedBytes(), sent);
+    EXPECT_EQ(viewer.grabFramebuffer(), before);
+}

@@ -1,0 +1,51 @@
+#include "platform/Heap.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+#if defined(__linux__) && defined(__GLIBC__)
+#include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
+namespace platform {
+
+void PrepareHeap()
+{
+#if defined(__linux__) && defined(__GLIBC__)
+    static bool done = false;
+    if (done) return;
+    done = true;
+    constexpr std::size_t kHuge = std::size_t(2) << 20;
+    constexpr std::size_t kReserve = std::size_t(512) << 20;
+    // Blocks up to 32 MB from the heap rather than from mappings of their
+    // own, which would be fresh memory each time; freed memory stays.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 1024 << 20);
+    // The heap's next growth takes room for all that at once, untouched
+    // until used; asking for huge pages over it makes each first touch
+    // bring in 2 MB instead of 4 kB.
+    mallopt(M_TOP_PAD, static_cast<int>(kReserve));
+    // The free room at the heap's top is small after start; a block a little
+    // bigger makes it grow. (A checking allocator of its own leaves the
+    // break where it is: then nothing is done.)
+    auto* before = static_cast<char*>(sbrk(0));
+    void* probe = nullptr;
+    for (std::size_t size = 64 << 10; size <= (std::size_t(4) << 20) && static_cast<char*>(sbrk(0)) == before;
+         size *= 2) {
+        std::free(probe);
+        probe = std::malloc(size);
+    }
+    auto* top = static_cast<char*>(sbrk(0));
+    const auto from = (reinterpret_cast<std::uintptr_t>(before) + kHuge - 1) / kHuge * kHuge;
+    const auto to = reinterpret_cast<std::uintptr_t>(top) / kHuge * kHuge;
+    if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+    std::free(probe);
+    // Later growth in ordinary steps.
+    mallopt(M_TOP_PAD, 1 << 20);
+#endif
+}
+
+}  // namespace platform

@@ -1,0 +1,13 @@
+// How the process's heap hands out memory.
+#pragma once
+
+namespace platform {
+
+// Lets the heap serve the big blocks of a session (the software renderer's
+// buffers and bins, images) from memory backed by huge pages and keep what
+// is freed for reuse: touching fresh memory page by page is what makes the
+// first frame of a big model slow. Call once, first thing in the program;
+// does nothing where the C library or the system cannot do it.
+void PrepareHeap();
+
+}  // namespace platform
