@@ -63,7 +63,7 @@ int Davka(const uint8_t* data, size_t size)
     }
 
     for (bool oktra : {false, true}) {
-        const core::TDavka job{path, "F", oktra, {MORVELAN_FIXTURES "/models/cube.stl"}, {}};
+        const core::TDavka job{path, "F", oktra, {MORVELAN_FIXTURES "/models/cube.stl"}, {}, {}};
         const core::TDavkaVysledek r = core::ZpracujDavku(job);
         FUZZ_CHECK(!HasNonFinite(r.Text), std::string(oktra ? "Oktra" : "G-code") + " listing with a non-finite number");
     }
