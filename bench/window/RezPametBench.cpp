@@ -3,6 +3,8 @@
 // contour per layer (a triangular prism, the 10 mm cube) and of a long one
 // (a 64-sided cylinder), sliced into many layers.
 //   xvfb-run -a -s "-screen 0 1280x800x24" build/bench/bench_pamet_rezu [layers [prism|cube|cylinder64]]
+// With --tl T the window only slices the model at T mm and tells how long
+// the command took and what it showed (under /usr/bin/time -v for the peak).
 // One window per process: the figures of one model do not mix with what the
 // previous window left.
 #include "scene/gl/SceneViewer.h"
@@ -101,7 +103,8 @@ void WaitFrame(ui::TForm1& form)
 
 int main(int argc, char** argv)
 {
-    const int layers = argc > 1 ? std::max(1000, std::atoi(argv[1])) : 50000;
+    const bool jenRez = argc > 2 && std::strcmp(argv[1], "--tl") == 0;
+    const int layers = jenRez ? 1000 : argc > 1 ? std::max(1000, std::atoi(argv[1])) : 50000;
     QTemporaryDir tmp;
     qputenv("XDG_CONFIG_HOME", (tmp.path() + "/config").toUtf8());
     ui::InitializeUnits();
@@ -116,8 +119,9 @@ int main(int argc, char** argv)
     };
     char tl[32];
     std::snprintf(tl, sizeof tl, "%.9f", 10.0 / layers);
-    std::printf("%d layers of %s mm, ZdvihZ 0\n", layers, tl);
-    const std::string only = argc > 2 ? argv[2] : "prism";
+    if (jenRez) std::snprintf(tl, sizeof tl, "%s", argv[2]);
+    std::printf("layers of %s mm, ZdvihZ 0\n", tl);
+    const std::string only = argc > 3 ? argv[3] : jenRez ? "cube" : argc > 2 ? argv[2] : "prism";
     for (auto& m : models) {
         if (only != m.name) continue;
         const std::string file = WriteStl(m.model, tmp.path().toStdString() + "/" + m.name + ".stl");
@@ -130,6 +134,14 @@ int main(int argc, char** argv)
         Par(*form, "E_TolNC", "0.001");
         Par(*form, "E_ZdvihZ", "0");
         WaitFrame(*form);
+        if (jenRez) {
+            QElapsedTimer t;
+            t.start();
+            form->TB_STLrezy->click();
+            std::printf("%s: slicing command %.0f ms, %zu entries\n", m.name, double(t.nsecsElapsed()) / 1e6,
+                        form->Drahy.size());
+            return 0;
+        }
 
         // Headless: the core's list alone.
         const std::vector<core::TRezTeleso> telesa = core::TelesaProRez(form->Modely->MeshList);
