@@ -28,8 +28,9 @@ struct TPreruseniRezu {};
 
 // What the window keeps per head-path entry beside the core's record (its
 // line object and record, the view's slot), and per node (the line object's
-// copy and the view's buffers), measured by bench_pamet_rezu: about 1.2 KB
-// an entry for a triangle's layer, 7 KB for a 64-gon's.
+// copy and the view's buffers), fitted to bench_pamet_rezu's figures: some
+// 1.1 KB beyond the core per entry of a prism's layers, 7 KB per entry of a
+// 64-gon's.
 constexpr std::uint64_t kPametZaznamuOkna = 500;
 constexpr std::uint64_t kPametUzluOkna = 190;
 
