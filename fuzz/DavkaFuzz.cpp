@@ -1,5 +1,6 @@
 // The headless batch from a fuzzed profile section over a 10 mm cube: it
-// ends, and neither dialect ever writes a non-finite number.
+// ends, and neither dialect ever writes a non-finite number or one too large
+// to be true to its last digit.
 #include "FuzzTargets.h"
 
 #include "stl/FileSTL.h"
@@ -39,6 +40,25 @@ bool HasNonFinite(const std::string& text)
     return false;
 }
 
+// A figure with decimals of 1e12 or more (13 digits before its point), or
+// a whole one of 1e15 or more (16 digits): beyond the 15 digits a double
+// holds. Digits after a point are decimals, however many.
+bool HasTooLargeFigure(const std::string& text)
+{
+    size_t digits = 0;
+    bool decimals = false;
+    for (char c : text) {
+        if (c >= '0' && c <= '9') {
+            if (!decimals && ++digits >= 16) return true;
+            continue;
+        }
+        if (c == '.' && digits >= 13) return true;
+        decimals = c == '.';
+        digits = 0;
+    }
+    return false;
+}
+
 }  // namespace
 
 int Davka(const uint8_t* data, size_t size)
@@ -63,9 +83,11 @@ int Davka(const uint8_t* data, size_t size)
     }
 
     for (bool oktra : {false, true}) {
-        const core::TDavka job{path, "F", oktra, {MORVELAN_FIXTURES "/models/cube.stl"}, {}};
+        const core::TDavka job{path, "F", oktra, {MORVELAN_FIXTURES "/models/cube.stl"}, {}, {}};
         const core::TDavkaVysledek r = core::ZpracujDavku(job);
-        FUZZ_CHECK(!HasNonFinite(r.Text), std::string(oktra ? "Oktra" : "G-code") + " listing with a non-finite number");
+        const std::string dialect = oktra ? "Oktra" : "G-code";
+        FUZZ_CHECK(!HasNonFinite(r.Text), dialect + " listing with a non-finite number");
+        FUZZ_CHECK(!HasTooLargeFigure(r.Text), dialect + " listing with a figure of 1e12 or more");
     }
     return 0;
 }

@@ -116,19 +116,23 @@ int main(int argc, char** argv)
         r.Uspech = true;
     }
     for (const std::string& m : r.Zpravy) std::cerr << m << "\n";
-    std::string text;
-    if (simulate && (r.Uspech || !r.Text.empty()))
-        text = core::ZapisSimulace(core::SimulujText(r.Text, r.TiskPar.Ezap, r.TiskPar.Evyp));
-    else if (!r.Text.empty())
-        text = r.Text + "\n";
+    // The listing goes out as it is, with its last line feed: no copy of a
+    // text that may take gigabytes.
+    std::string simulace;
+    const bool sim = simulate && (r.Uspech || !r.Text.empty());
+    if (sim) simulace = core::ZapisSimulace(core::SimulujText(r.Text, r.TiskPar.Ezap, r.TiskPar.Evyp));
+    const std::string& text = sim ? simulace : r.Text;
+    const bool lf = !sim;
     if (!text.empty()) {
         if (out.empty()) {
             std::cout << text;
+            if (lf) std::cout << '\n';
             std::cout.flush();
             if (!std::cout) return 1;
         } else {
             std::ofstream f(out, std::ios::binary | std::ios::trunc);
             f << text;
+            if (lf) f << '\n';
             f.close();
             if (!f) {
                 std::cerr << "morvelan-pipeline: cannot write " << out << "\n";

@@ -294,28 +294,58 @@ std::string_view TrimBlanks(std::string_view s)
 
 }  // namespace
 
-bool TryTextToReal(std::string_view s, double& out)
+namespace {
+
+enum class TCteni { Cislo, NeniCislo, PrilisVelke };
+
+TCteni CtiReal(std::string_view s, double& out)
 {
     s = TrimBlanks(s);
     bool neg = false;
     if (!s.empty() && (s[0] == '+' || s[0] == '-')) { neg = s[0] == '-'; s.remove_prefix(1); }
     // Validate the shape ourselves: digits, optional point and digits, optional exponent.
+    // Meanwhile the decimal exponent of the leading digit, for a value out of range.
     size_t i = 0, mant = 0;
-    while (i < s.size() && s[i] >= '0' && s[i] <= '9') { ++i; ++mant; }
+    long long vedouci = 0;  // position of the leading non-zero digit (10^vedouci)
+    bool nenulova = false;
+    long long celych = 0;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9') {
+        if (s[i] != '0' && !nenulova) nenulova = true;
+        if (nenulova) ++celych;
+        ++i;
+        ++mant;
+    }
+    if (nenulova) vedouci = celych - 1;
     if (i < s.size() && s[i] == '.') {
         ++i;
-        while (i < s.size() && s[i] >= '0' && s[i] <= '9') { ++i; ++mant; }
+        long long k = 0;
+        while (i < s.size() && s[i] >= '0' && s[i] <= '9') {
+            --k;
+            if (s[i] != '0' && !nenulova) {
+                nenulova = true;
+                vedouci = k;
+            }
+            ++i;
+            ++mant;
+        }
     }
-    if (mant == 0) return false;
+    if (mant == 0) return TCteni::NeniCislo;
+    long long exponent = 0;
     if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
         size_t j = i + 1;
-        if (j < s.size() && (s[j] == '+' || s[j] == '-')) ++j;
+        bool zaporny = false;
+        if (j < s.size() && (s[j] == '+' || s[j] == '-')) zaporny = s[j++] == '-';
         size_t expDigits = 0;
-        while (j < s.size() && s[j] >= '0' && s[j] <= '9') { ++j; ++expDigits; }
-        if (expDigits == 0) return false;
+        while (j < s.size() && s[j] >= '0' && s[j] <= '9') {
+            if (exponent < 1000000000) exponent = exponent * 10 + (s[j] - '0');
+            ++j;
+            ++expDigits;
+        }
+        if (expDigits == 0) return TCteni::NeniCislo;
+        if (zaporny) exponent = -exponent;
         i = j;
     }
-    if (i != s.size()) return false;
+    if (i != s.size()) return TCteni::NeniCislo;
     std::string buf;
     buf.reserve(s.size() + 1);
     if (s[0] == '.') buf += '0';
@@ -323,16 +353,25 @@ bool TryTextToReal(std::string_view s, double& out)
     double v = 0;
     auto r = std::from_chars(buf.data(), buf.data() + buf.size(), v, std::chars_format::general);
     if (r.ec == std::errc::result_out_of_range) {
-        // Underflow reads as zero; overflow is no number we can use.
-        size_t e = buf.find_first_of("eE");
-        if (e == std::string::npos || buf[e + 1] != '-') return false;
+        // Too small reads as zero; too large is no number we can hold.
+        if (vedouci + exponent > 0) return TCteni::PrilisVelke;
         v = 0.0;
     } else if (r.ec != std::errc() || r.ptr != buf.data() + buf.size()) {
-        return false;
+        return TCteni::NeniCislo;
     }
-    if (!std::isfinite(v)) return false;
+    if (!std::isfinite(v)) return TCteni::PrilisVelke;
     out = neg ? -v : v;
-    return true;
+    return TCteni::Cislo;
+}
+
+}  // namespace
+
+bool TryTextToReal(std::string_view s, double& out) { return CtiReal(s, out) == TCteni::Cislo; }
+
+bool TextToRealTooLarge(std::string_view s)
+{
+    double v;
+    return CtiReal(s, v) == TCteni::PrilisVelke;
 }
 
 double TextToRealDef(std::string_view s, double def)
@@ -358,6 +397,18 @@ bool TryTextToInt(std::string_view s, int& out)
     if (v > std::numeric_limits<int>::max() || v < std::numeric_limits<int>::min()) return false;
     out = static_cast<int>(v);
     return true;
+}
+
+bool TextToIntTooLarge(std::string_view s)
+{
+    s = TrimBlanks(s);
+    std::string_view cislice = s;
+    if (!cislice.empty() && (cislice[0] == '+' || cislice[0] == '-')) cislice.remove_prefix(1);
+    if (cislice.empty()) return false;
+    for (char c : cislice)
+        if (c < '0' || c > '9') return false;
+    int v;
+    return !TryTextToInt(s, v);
 }
 
 int TextToIntDef(std::string_view s, int def)

@@ -67,8 +67,13 @@ std::string RealToText(double v);
 // allowed; "inf", "nan", hexadecimal and grouping are not.
 bool TryTextToReal(std::string_view s, double& out);
 double TextToRealDef(std::string_view s, double def);
+// A number in the form TryTextToReal reads but beyond the 64-bit range
+// (an underflow reads as zero instead).
+bool TextToRealTooLarge(std::string_view s);
 // Decimal 32-bit integers, optional sign.
 bool TryTextToInt(std::string_view s, int& out);
+// A decimal integer beyond the 32-bit range.
+bool TextToIntTooLarge(std::string_view s);
 int TextToIntDef(std::string_view s, int def);
 
 // Nearest integer, exact halves to the even neighbour. Defined for every

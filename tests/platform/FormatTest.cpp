@@ -158,6 +158,39 @@ TEST(TextToReal, AcceptsPointOnlyAndPlainNumbers)
     EXPECT_DOUBLE_EQ(TextToRealDef("x", 1.1), 1.1);
 }
 
+TEST(TextToReal, TooLargeIsToldApartFromNoNumber)
+{
+    const std::string tisic = "1" + std::string(5000, '9');
+    const std::string nuly = "0." + std::string(5000, '0') + "1";
+    struct {
+        std::string text;
+        bool velke;
+        bool cislo;  // read as a number
+    } cases[] = {
+        {tisic, true, false},
+        {"-" + tisic, true, false},
+        {tisic + ".5", true, false},
+        {"1e400", true, false},
+        {"0.00001e400", true, false},
+        {"1" + std::string(308, '0'), false, true},  // 1e308 still fits
+        {"1" + std::string(309, '0'), true, false},
+        {nuly, false, true},  // an underflow reads as zero, written either way
+        {"1e-400", false, true},
+        {"100000e-400", false, true},
+        {"abc", false, false},
+        {"", false, false},
+        {"1e", false, false},
+    };
+    for (const auto& c : cases) {
+        double v = -1;
+        EXPECT_EQ(TextToRealTooLarge(c.text), c.velke) << c.text.substr(0, 20);
+        EXPECT_EQ(TryTextToReal(c.text, v), c.cislo) << c.text.substr(0, 20);
+    }
+    double v = -1;
+    ASSERT_TRUE(TryTextToReal(nuly, v));
+    EXPECT_EQ(v, 0.0);
+}
+
 TEST(TextToInt, DecimalThirtyTwoBit)
 {
     const std::pair<const char*, int> good[] = {
@@ -172,6 +205,9 @@ TEST(TextToInt, DecimalThirtyTwoBit)
         EXPECT_FALSE(TryTextToInt(s, got)) << s;
     }
     EXPECT_EQ(TextToIntDef("nic", 10), 10);
+    for (const char* s : {"2147483648", "-2147483649", " +99999999999999999999 "}) EXPECT_TRUE(TextToIntTooLarge(s)) << s;
+    for (const char* s : {"2147483647", "-2147483648", "", "-", "1.5", "1e10", "abc"})
+        EXPECT_FALSE(TextToIntTooLarge(s)) << s;
 }
 
 TEST(RoundHalfEven, ExactHalvesGoToEven)

@@ -3,6 +3,7 @@
 #include "controls/TextFilter.h"
 #include "platform/Format.h"
 #include "platform/IniFile.h"
+#include "platform/Memory.h"
 #include "platform/Paths.h"
 #include "platform/Version.h"
 #include "workbench/core/GKod.h"
@@ -183,14 +184,25 @@ TDavkaVysledek ZpracujDavku(const TDavka& D)
     bool gkod = false;
     [&] {
         const TRezPar par = ParametryRezu(w.P);
-        for (const std::string& text : {KontrolaTlVrstvy(par), KontrolaTolSTL(par)})
+        for (const std::string& text : {KontrolaVelikosti(w.texty, PrvkyRezu()), KontrolaTlVrstvy(par),
+                                        KontrolaTolSTL(par)})
             if (!text.empty()) return w.Zprava(text);
         const std::vector<TRezTeleso> telesa = TelesaProRez(w.Modely);
         if (std::string text = KontrolaPoctuVrstev(telesa, par); !text.empty()) return w.Zprava(std::move(text));
+        TPametDrah pamet;
+        pamet.Rozpocet = D.Pamet ? D.Pamet() : platform::AvailableMemory();
+        if (std::string text = KontrolaPameti(telesa, par, pamet); !text.empty()) return w.Zprava(std::move(text));
         std::vector<TDraha> Lines;
         TTicheUdalosti udalosti(r.Zpravy);
-        if (!VypoctiDrahy(telesa, par, udalosti, Lines)) w.Selhani = true;
+        try {
+            if (!VypoctiDrahy(telesa, par, udalosti, Lines, TZpusobRezu::Rychly, pamet)) w.Selhani = true;
+        } catch (const EPametDrah& e) {
+            return w.Zprava(e.what());
+        }
         if (!MaDrahy(Lines)) return w.Zprava("Nejsou žádné dráhy hlavy.");
+        if (std::string text = KontrolaVelikosti(w.texty, D.Oktra ? PrvkyOktra() : PrvkyGKodu(w.P.OsaE));
+            !text.empty())
+            return w.Zprava(std::move(text));
         TGKodVysledek g;
         if (D.Oktra) {
             g = GenerujOktra(Lines, w.P, posledni);

@@ -5,6 +5,8 @@
 
 #include "workbench/core/TiskPar.h"
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,7 @@ struct TDavka {
     bool Oktra = false;              // the simulation program's dialect
     std::vector<std::string> Modely; // STL models and projects as named on the command line, in order
     std::string Ulozit;              // written at the end as the save command writes it; empty: nothing
+    std::function<std::uint64_t()> Pamet;  // what slicing may fill; empty: the memory available
 };
 
 struct TDavkaVysledek {

@@ -5,6 +5,8 @@
 #include "workbench/core/KonturyRychle.h"
 #include "workbench/core/RezRychly.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -53,14 +55,98 @@ TSjednoceni Sjednoceni(const std::vector<TRezTeleso>& modely)
 // The level of layer j, as the command computes it.
 double Uroven(std::int64_t j, double t, double Zmin) { return static_cast<double>(j) * t + Zmin; }
 
-void OverVstup(const std::vector<TRezTeleso>& modely, const TRezPar& par)
+void OverVstup(const std::vector<TRezTeleso>& modely, const TRezPar& par, const TPametDrah& pamet)
 {
     for (const std::string& text : {KontrolaTlVrstvy(par), KontrolaTolSTL(par)})
         if (!text.empty()) throw std::invalid_argument(text);
     if (const std::string text = KontrolaPoctuVrstev(modely, par); !text.empty()) throw std::invalid_argument(text);
+    if (const std::string text = KontrolaPameti(modely, par, pamet); !text.empty()) throw std::invalid_argument(text);
 }
 
+// What the allocator takes for a block of n bytes: a header, rounded to 16
+// bytes, at least 32 (measured with glibc's).
+std::uint64_t Blok(std::uint64_t n) { return n == 0 ? 0 : std::max<std::uint64_t>(32, (n + 8 + 15) / 16 * 16); }
+
+constexpr std::uint64_t Slot = sizeof(TDraha);
+
+// Whole megabytes: what is needed rounded up, what is there rounded down.
+long long MBNahoru(std::uint64_t b) { return static_cast<long long>((b + (1u << 20) - 1) >> 20); }
+long long MBDolu(std::uint64_t b) { return static_cast<long long>(b >> 20); }
+
 }  // namespace
+
+std::int64_t VrstvySModelem(const std::vector<TRezTeleso>& modely, const TRezPar& par)
+{
+    const double t = par.TlVrstvy;
+    std::int64_t n = 0;
+    for (const TRezTeleso& m : modely) {
+        if (!m.Stavet || !(Uroven(1, t, m.Min.Z) < m.Max.Z)) continue;
+        if (m.Start) {
+            n = std::max<std::int64_t>(n, 1);
+            continue;
+        }
+        // The layers j with j t + Zmin below the model's top, counted as the
+        // command computes the levels; the layer count is bounded, so is this.
+        std::int64_t k = std::max<std::int64_t>(1, static_cast<std::int64_t>((m.Max.Z - m.Min.Z) / t));
+        while (k > 1 && !(Uroven(k, t, m.Min.Z) < m.Max.Z)) --k;
+        while (Uroven(k + 1, t, m.Min.Z) < m.Max.Z) ++k;
+        n = std::max(n, k);
+    }
+    return n;
+}
+
+std::uint64_t PametZaznamu(size_t uzly, const TPametDrah& pamet)
+{
+    return Slot + Blok(uzly * sizeof(TBod3f)) + pamet.NaZaznam + uzly * pamet.NaUzel;
+}
+
+std::uint64_t PametDrah(const std::vector<TDraha>& Lines, const TPametDrah& pamet)
+{
+    std::uint64_t r = (Lines.capacity() - Lines.size()) * Slot;
+    for (const TDraha& d : Lines) r += PametZaznamu(d.Uzly.capacity(), pamet);
+    return r;
+}
+
+std::uint64_t OdhadPametiDrah(const std::vector<TRezTeleso>& modely, const TRezPar& par, const TPametDrah& pamet)
+{
+    const auto vrstev = static_cast<std::uint64_t>(VrstvySModelem(modely, par));
+    if (vrstev == 0) return 0;
+    // The smallest closed contour, a triangle, prints four nodes (a spiral
+    // too); the travel to it has two, four with a lift.
+    const std::uint64_t tisk = PametZaznamu(4, pamet) - Slot;
+    const std::uint64_t prejezd = par.Spirala ? 0 : PametZaznamu(par.ZdvihZ > 1e-7 ? 4 : 2, pamet) - Slot;
+    const std::uint64_t naVrstvu = par.Spirala ? 1 : 2;
+    const std::uint64_t n = naVrstvu * vrstev;
+    std::uint64_t r = n * Slot + vrstev * (tisk + prejezd);
+    // The last doubling of the array: the old and the new one at once, the
+    // entries of the old one made.
+    if (n > 1) {
+        const std::uint64_t m = std::bit_ceil(n) / 2;
+        r = std::max(r, m / naVrstvu * (tisk + prejezd) + 3 * m * Slot);
+    }
+    return r;
+}
+
+std::string ZpravaPametiDrah(std::int64_t vrstev, std::uint64_t potreba, std::uint64_t rozpocet)
+{
+    return platform::Format("Nedostatek paměti: dráhy hlavy pro %d vrstev by zabraly nejméně %d MB, "
+                            "k dispozici je %d MB.",
+                            static_cast<long long>(vrstev), MBNahoru(potreba), MBDolu(rozpocet));
+}
+
+std::string ZpravaZastaveniPameti(std::int64_t vrstva, std::uint64_t rozpocet)
+{
+    return platform::Format("Nedostatek paměti: dráhy hlavy by ve vrstvě %d přesáhly dostupnou paměť (%d MB), "
+                            "řezání bylo zastaveno.",
+                            static_cast<long long>(vrstva), MBDolu(rozpocet));
+}
+
+std::string KontrolaPameti(const std::vector<TRezTeleso>& modely, const TRezPar& par, const TPametDrah& pamet)
+{
+    const std::uint64_t potreba = OdhadPametiDrah(modely, par, pamet);
+    if (potreba <= pamet.Rozpocet) return {};
+    return ZpravaPametiDrah(VrstvySModelem(modely, par), potreba, pamet.Rozpocet);
+}
 
 std::string KontrolaPoctuVrstev(const std::vector<TRezTeleso>& modely, const TRezPar& par)
 {
@@ -141,7 +227,10 @@ TBod3f Uzel(double x, double y, double z)
 // The running state of one command.
 class TStavbaDrah {
 public:
-    TStavbaDrah(const TRezPar& par, std::vector<TDraha>& Lines) : par_(par), Lines_(Lines) {}
+    TStavbaDrah(const TRezPar& par, std::vector<TDraha>& Lines, const TPametDrah& pamet)
+        : par_(par), Lines_(Lines), pamet_(pamet)
+    {
+    }
 
     // The spiral rule, then the entries of every contour of R.
     void PridejVrstvu(TDataRezu& R, int j, double Z)
@@ -150,12 +239,25 @@ public:
             if (k_ > 0) R[0].Priznak = 4;
             ++k_;
         }
-        for (TPolyline& c : R) PridejKonturu(c, j, Z);
+        for (TPolyline& c : R) {
+            PridejKonturu(c, j, Z);
+            if (zabrano_ + Lines_.capacity() * Slot > pamet_.Rozpocet) Zastav(j);
+        }
     }
 
 private:
+    [[noreturn]] void Zastav(int j) { throw EPametDrah(ZpravaZastaveniPameti(j, pamet_.Rozpocet)); }
+
+    // Counts an entry once its nodes are in.
+    void Zapocitej(const TDraha& e) { zabrano_ += PametZaznamu(e.Uzly.capacity(), pamet_) - Slot; }
+
     TDraha& NovyZaznam(int j, double Z, double delka)
     {
+        // A full array doubles, holding the old one until the entries moved.
+        if (Lines_.size() == Lines_.capacity()) {
+            const std::uint64_t cap = Lines_.capacity();
+            if (zabrano_ + 3 * std::max<std::uint64_t>(cap, 1) * Slot > pamet_.Rozpocet) Zastav(j);
+        }
         TDraha& e = Lines_.emplace_back();
         e.Vrstva = j;
         e.Z = Z;
@@ -174,7 +276,11 @@ private:
         const int p = c.Priznak;
         if (n == 0) return;
 
-        if (p <= 1 && !Lines_.empty()) Prejezd(NovyZaznam(j, Z, delka), B[0], Z);
+        if (p <= 1 && !Lines_.empty()) {
+            TDraha& travel = NovyZaznam(j, Z, delka);
+            Prejezd(travel, B[0], Z);
+            Zapocitej(travel);
+        }
 
         TDraha& e = NovyZaznam(j, Z, delka);
         e.LineColor = Cervena;
@@ -199,6 +305,7 @@ private:
             }
             e.Uzly.push_back(Uzel(Px_, Py_, Pz_));
         }
+        Zapocitej(e);
     }
 
     // Turns entry e into the travel from P to B0.
@@ -241,6 +348,8 @@ private:
 
     const TRezPar& par_;
     std::vector<TDraha>& Lines_;
+    const TPametDrah& pamet_;
+    std::uint64_t zabrano_ = 0;        // what the entries take beside their slots
     double Px_ = 0, Py_ = 0, Pz_ = 0;  // the last node of the last print entry
     int k_ = 0;                        // single closed contours met so far
 };
@@ -248,10 +357,10 @@ private:
 }  // namespace
 
 bool VypoctiDrahy(const std::vector<TRezTeleso>& modely, const TRezPar& par, TRezyUdalosti& udalosti,
-                  std::vector<TDraha>& Lines, TZpusobRezu zpusob)
+                  std::vector<TDraha>& Lines, TZpusobRezu zpusob, const TPametDrah& pamet)
 {
-    OverVstup(modely, par);
-    return VypoctiDrahy(modely, par, udalosti, Lines, *VytvorRezac(modely, par, zpusob));
+    OverVstup(modely, par, pamet);
+    return VypoctiDrahy(modely, par, udalosti, Lines, *VytvorRezac(modely, par, zpusob), pamet);
 }
 
 std::unique_ptr<TRezac> VytvorRezac(const std::vector<TRezTeleso>& modely, const TRezPar& par,
@@ -262,9 +371,9 @@ std::unique_ptr<TRezac> VytvorRezac(const std::vector<TRezTeleso>& modely, const
 }
 
 bool VypoctiDrahy(const std::vector<TRezTeleso>& modely, const TRezPar& par, TRezyUdalosti& udalosti,
-                  std::vector<TDraha>& Lines, TRezac& rezac)
+                  std::vector<TDraha>& Lines, TRezac& rezac, const TPametDrah& pamet)
 {
-    OverVstup(modely, par);
+    OverVstup(modely, par, pamet);
 
     std::vector<TDraha>().swap(Lines);
 
@@ -281,7 +390,7 @@ bool VypoctiDrahy(const std::vector<TRezTeleso>& modely, const TRezPar& par, TRe
     bool prvni = true;
     bool stop = false;
     bool selhal = false;
-    TStavbaDrah stavba(par, Lines);
+    TStavbaDrah stavba(par, Lines, pamet);
     TDataRezu R;
 
     auto rezej = [&](std::int64_t vrstva, bool start) {
@@ -316,7 +425,13 @@ bool VypoctiDrahy(const std::vector<TRezTeleso>& modely, const TRezPar& par, TRe
             }
         }
         if (maBod()) {
-            stavba.PridejVrstvu(R, static_cast<int>(j), Uroven(j, t, Zmin));
+            try {
+                stavba.PridejVrstvu(R, static_cast<int>(j), Uroven(j, t, Zmin));
+            } catch (const EPametDrah&) {
+                // Give the memory back at once.
+                std::vector<TDraha>().swap(Lines);
+                throw;
+            }
             S = R.back().Body.back();
         }
         if (prvni) {

@@ -6,7 +6,9 @@
 #include "workbench/core/Rez.h"
 
 #include <cstdint>
+#include <limits>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -49,6 +51,39 @@ std::string KontrolaTolSTL(const TRezPar& par);
 // Needs KontrolaTlVrstvy to pass.
 std::string KontrolaPoctuVrstev(const std::vector<TRezTeleso>& modely, const TRezPar& par);
 
+// What the head-path list may take while it is built, and what each entry
+// and each node costs beyond the core's own record where the caller keeps a
+// copy of its own (the window's line objects).
+struct TPametDrah {
+    std::uint64_t Rozpocet = std::numeric_limits<std::uint64_t>::max();  // bytes
+    std::uint64_t NaZaznam = 0;
+    std::uint64_t NaUzel = 0;
+};
+
+// Slicing stopped because the list would outgrow TPametDrah::Rozpocet; the
+// list is emptied.
+class EPametDrah : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The layers that cut at least one model to be built (a start object only
+// its first). Needs KontrolaPoctuVrstev to pass.
+std::int64_t VrstvySModelem(const std::vector<TRezTeleso>& modely, const TRezPar& par);
+// Bytes one entry with room for `uzly` nodes takes, the caller's copy included.
+std::uint64_t PametZaznamu(size_t uzly, const TPametDrah& pamet);
+// Bytes the list takes now.
+std::uint64_t PametDrah(const std::vector<TDraha>& Lines, const TPametDrah& pamet);
+// The least the list takes at its peak: every layer that cuts a model gives
+// at least one closed contour, a triangle, and unless it is a spiral the
+// travel to it; the array of entries doubles as it grows.
+std::uint64_t OdhadPametiDrah(const std::vector<TRezTeleso>& modely, const TRezPar& par, const TPametDrah& pamet);
+// Refuses, before cutting, a job whose head paths cannot fit the budget.
+// Needs KontrolaPoctuVrstev to pass.
+std::string KontrolaPameti(const std::vector<TRezTeleso>& modely, const TRezPar& par, const TPametDrah& pamet);
+std::string ZpravaPametiDrah(std::int64_t vrstev, std::uint64_t potreba, std::uint64_t rozpocet);
+std::string ZpravaZastaveniPameti(std::int64_t vrstva, std::uint64_t rozpocet);
+
 // The info panel's text during a pass at level Z.
 std::string TextPruchodu(double Z);
 
@@ -69,11 +104,13 @@ enum class TZpusobRezu {
 
 // Builds the head-path list into Lines (emptied first). Models in list
 // order. False when a cut failed (OnChyba was called; the entries of the
-// earlier passes stay). The three checks above must pass, else
-// std::invalid_argument with the check's text. Other exceptions pass through, Lines holding what
-// was built so far.
+// earlier passes stay). The four checks above must pass, else
+// std::invalid_argument with the check's text and Lines untouched. A list
+// that outgrows the budget while it is built is emptied and EPametDrah
+// thrown. Other exceptions pass through, Lines holding what was built so far.
 bool VypoctiDrahy(const std::vector<TRezTeleso>& modely, const TRezPar& par, TRezyUdalosti& udalosti,
-                  std::vector<TDraha>& Lines, TZpusobRezu zpusob = TZpusobRezu::Rychly);
+                  std::vector<TDraha>& Lines, TZpusobRezu zpusob = TZpusobRezu::Rychly,
+                  const TPametDrah& pamet = {});
 
 // A source of layer cuts and their ordering; the command's two engines, and
 // a seam for tests.
@@ -93,6 +130,6 @@ std::unique_ptr<TRezac> VytvorRezac(const std::vector<TRezTeleso>& modely, const
                                     TZpusobRezu zpusob);
 
 bool VypoctiDrahy(const std::vector<TRezTeleso>& modely, const TRezPar& par, TRezyUdalosti& udalosti,
-                  std::vector<TDraha>& Lines, TRezac& rezac);
+                  std::vector<TDraha>& Lines, TRezac& rezac, const TPametDrah& pamet = {});
 
 }  // namespace core

@@ -4,6 +4,7 @@
 #include "workbench/core/Kontury.h"
 #include "workbench/core/Oblouky.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <numbers>
@@ -140,33 +141,56 @@ std::string KontrolaGKodu(const TTiskPar& P)
     return {};
 }
 
+void Nejvetsi(double& m, double v)
+{
+    if (!std::isnan(m) && !(v <= m)) m = v;  // a NaN stays, to be refused
+}
+
+double MezZapisu(int desetin)
+{
+    static constexpr double meze[] = {1e15, 1e14, 1e13, 1e12};
+    return meze[std::clamp(desetin, 0, 3)];
+}
+
+bool Zapisatelne(double v, int desetin) { return std::fabs(v) < MezZapisu(desetin); }
+
 std::string KontrolaDrah(const std::vector<TDraha>& Lines, const TTiskPar& P)
 {
-    for (const TDraha& d : Lines)
+    for (const TDraha& d : Lines) {
+        const bool uroven = Zapisatelne(d.Z, 3);
         for (const TBod3f& u : d.Uzly) {
-            if (!std::isfinite(u.X) || !std::isfinite(u.Y) || !std::isfinite(u.Z)) {
+            const bool xy = Zapisatelne(u.X, 3) && Zapisatelne(u.Y, 3);
+            if (!xy || !uroven || !Zapisatelne(u.Z, 3)) {
                 // Levels that fit and a node that does not: the lift took it out.
-                const bool zdvih = std::isfinite(static_cast<float>(d.Z)) && std::isfinite(u.X) && std::isfinite(u.Y);
-                return zdvih ? ZpravaZdvihZ : ZpravaVelikostModelu;
+                return xy && uroven ? ZpravaZdvihZ : ZpravaVelikostModelu;
             }
-            if (!std::isfinite(u.Z + P.PosunZ)) return ZpravaPosunZ;
+            if (!Zapisatelne(u.Z + P.PosunZ, 3)) return ZpravaPosunZ;
         }
+    }
     return {};
 }
 
 std::string KontrolaSouctu(double delka, double cas)
 {
-    if (!std::isfinite(delka)) return ZpravaDelkaDrahy;
-    if (!std::isfinite(cas) || !platform::FitsInt64(cas / 60)) return ZpravaDobaTisku;
+    if (!Zapisatelne(delka, 0)) return ZpravaDelkaDrahy;
+    if (!Zapisatelne(cas, 1)) return ZpravaDobaTisku;
     return {};
 }
 
-std::string KontrolaFilamentu(double Ecelkem, const TTiskPar& P)
+std::string KontrolaFilamentu(double Ecelkem, double maxE, const TTiskPar& P)
 {
     if (!P.OsaE) return {};
-    if (!std::isfinite(Ecelkem * P.KoefMat / 1000) || !std::isfinite(SpotrebaMaterialu(Ecelkem, P)))
-        return ZpravaFilament;
+    if (!Zapisatelne(maxE, 3)) return ZpravaSlovoE;
+    if (!Zapisatelne(Ecelkem * P.KoefMat / 1000, 3)) return ZpravaFilament;
+    if (!Zapisatelne(SpotrebaMaterialu(Ecelkem, P), 3)) return ZpravaSpotreba;
     return {};
+}
+
+std::string KontrolaZapisu(const TGKodZapis& w)
+{
+    if (std::string chyba = KontrolaSouctu(w.DelkaXY + w.DelkaZ, w.Cas); !chyba.empty()) return chyba;
+    if (!Zapisatelne(w.MaxDelkaVrstvy, 3)) return ZpravaDelkaVrstvy;
+    return KontrolaFilamentu(w.Ecelkem, w.MaxE, w.Par);
 }
 
 int PosuvBloku(const TTiskPar& P, double delkaVrstvy, int citacVrstev, int G, bool xy)
@@ -316,8 +340,10 @@ void TGKodZapis::ZapisBlok(int G, double x, double y, double z, double Delka)
         if (Par.OsaE) {
             EodNuly += Delka;
             Ecelkem += Delka;
+            const double E = EodNuly * Par.KoefMat;
+            Nejvetsi(MaxE, std::fabs(E));
             w += " E";
-            PridejFixed(w, EodNuly * Par.KoefMat, 3);
+            PridejFixed(w, E, 3);
         }
     }
 
@@ -402,6 +428,7 @@ void ZapisVrstvu(TGKodZapis& w, const std::vector<TDraha>& Lines, size_t t, cons
 {
     const TDraha& d = Lines[t];
     w.DelkaVrstvy = DelkaVrstvy(Lines, t);
+    Nejvetsi(w.MaxDelkaVrstvy, w.DelkaVrstvy);
     std::string& s = w.Out;
     s += w.Kom.Otevri;
     s += " vrstva ";
@@ -516,8 +543,7 @@ TGKodVysledek GenerujGKod(const std::vector<TDraha>& Lines, const TTiskPar& P, c
     ZaznamParametru(w, zdroj.Profil);
     out.pop_back();  // no line break after the last line
 
-    v.Chyba = KontrolaSouctu(w.DelkaXY + w.DelkaZ, w.Cas);
-    if (v.Chyba.empty()) v.Chyba = KontrolaFilamentu(w.Ecelkem, P);
+    v.Chyba = KontrolaZapisu(w);
     if (!v.Chyba.empty()) {
         v.Stav = TGKodVysledek::Odmitnuto;
         std::string().swap(out);

@@ -63,7 +63,14 @@ inline constexpr const char* ZpravaDelkaDrahy =
 inline constexpr const char* ZpravaDobaTisku =
     "Předpokládaná doba tisku je příliš dlouhá pro zápis: model je příliš velký nebo zdvih Z příliš vysoký.";
 inline constexpr const char* ZpravaFilament =
-    "Délka filamentu je příliš velká pro zápis: násobek množství materiálu nebo model je příliš velký.";
+    "Délka filamentu je příliš velká pro zápis: koeficient množství materiálu nebo model je příliš velký.";
+inline constexpr const char* ZpravaSlovoE =
+    "Hodnota E je příliš velká pro zápis: koeficient množství materiálu nebo model je příliš velký.";
+inline constexpr const char* ZpravaSpotreba =
+    "Spotřeba materiálu je příliš velká pro zápis: násobek množství materiálu, průměr trysky nebo model je "
+    "příliš velký.";
+inline constexpr const char* ZpravaDelkaVrstvy =
+    "Délka vrstvy je příliš velká pro zápis: model je příliš velký nebo zdvih Z příliš vysoký.";
 
 // Whether there is anything to write: a non-empty list whose first entry has
 // nodes. Otherwise the command changes only the caption.
@@ -75,15 +82,22 @@ std::string KontrolaPosuvu(const TTiskPar& P);
 // positive KoefMat (a negative one drives every E word backwards). Empty when the parameters will do, else the error box's text.
 std::string KontrolaGKodu(const TTiskPar& P);
 
-// Every figure a listing writes must be finite and fit what writes it. The
-// head paths first: nodes finite in single precision (a huge lift or model
-// overflows them) and every written Z finite after the offset.
+// Every figure a listing writes must be true to its last digit: a double
+// holds 15 significant digits, so a figure with d decimals stays below
+// 10^(15 - d) (1e12 with three).
+double MezZapisu(int desetin);
+bool Zapisatelne(double v, int desetin);
+// m := the larger of m and v; a NaN, once in, stays.
+void Nejvetsi(double& m, double v);
+
+// The head paths first: nodes and levels writable as coordinates (a huge
+// lift or model is not) and every written Z after the offset.
 std::string KontrolaDrah(const std::vector<TDraha>& Lines, const TTiskPar& P);
 // Then the sums the walk made, before the listing is handed over: the path
-// length, the time in whole minutes, and in E-axis mode the filament (which
-// bounds every E word too).
+// length and the time (the last block's time is the total).
 std::string KontrolaSouctu(double delka, double cas);
-std::string KontrolaFilamentu(double Ecelkem, const TTiskPar& P);
+// In E-axis mode the largest E word, the filament and the material.
+std::string KontrolaFilamentu(double Ecelkem, double maxE, const TTiskPar& P);
 
 // The feed rule of a block in mm/min. A printing feed that the minimal layer
 // time or the first-layer halving brings below 1 becomes 1. `xy`: the block
@@ -140,6 +154,8 @@ public:
     double DelkaVrstvy = 0;
     double X = 0, Y = 0, Z = 0;    // current point
     double I = 0, J = 0, R = 0;    // arc words of the next G02/G03
+    double MaxE = 0;               // the largest E word written
+    double MaxDelkaVrstvy = 0;     // the largest layer length written
     // The values of the last X and Y words written: where a reader of the
     // listing stands, once rounded as written.
     double ZapsaneX = 0, ZapsaneY = 0;
@@ -158,6 +174,10 @@ public:
 private:
     std::string buf_;
 };
+
+// The walk's figures that only the walk knows, in the order checked: the
+// sums, the layer lengths, the extrusion.
+std::string KontrolaZapisu(const TGKodZapis& w);
 
 // The statistics lines of the state's sums: length and time, in E-axis mode
 // filament and material too.

@@ -154,6 +154,9 @@ int ZapisOblouk(TGKodZapis& w, const std::vector<TBod3f>& u, int o)
         uhel = 2 * pi;
     }
 
+    // Words of a nearly straight run with a huge radius limit could not be
+    // written true to their digits: such a run is better written as lines.
+    if (!Zapisatelne(2 * R, 3) || !Zapisatelne(Cx, 3) || !Zapisatelne(Cy, 3)) return -1;
     w.I = Cx - Sx;
     w.J = Cy - Sy;
     w.R = R;

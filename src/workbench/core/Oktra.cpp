@@ -69,8 +69,17 @@ void TOktraZapis::ZapisPohyb(int G, double X, double Y, double Z)
     s += " ( T:";
     PridejFixed(s, Cas, 1);
     s += " [s], Dxy:";
+    Nejvetsi(MaxDxy, L);
     PridejFixed(s, L, 3);
     s += " [mm] )\n";
+}
+
+std::string KontrolaZapisuOktra(const TOktraZapis& w)
+{
+    if (std::string chyba = KontrolaSouctu(w.DelkaXY + w.DelkaZ, w.Cas); !chyba.empty()) return chyba;
+    if (!Zapisatelne(w.MaxDelkaVrstvy, 3)) return ZpravaDelkaVrstvy;
+    if (!Zapisatelne(w.MaxDxy, 3)) return ZpravaDelkaDrahy;
+    return {};
 }
 
 std::vector<std::string> StatistikaOktra(double delka, double cas)
@@ -119,6 +128,7 @@ TGKodVysledek GenerujOktra(const std::vector<TDraha>& Lines, const TTiskPar& P, 
         const TDraha& d = Lines[t];
         if (d.Vrstva >= w.CitacVrstev) {
             w.DelkaVrstvy = DelkaVrstvy(Lines, t);
+            Nejvetsi(w.MaxDelkaVrstvy, w.DelkaVrstvy);
             out += "( vrstva ";
             out += std::to_string(d.Vrstva);
             out += ", Z = ";
@@ -141,7 +151,7 @@ TGKodVysledek GenerujOktra(const std::vector<TDraha>& Lines, const TTiskPar& P, 
     }
     // The final empty line: the text ends in a line break.
 
-    v.Chyba = KontrolaSouctu(w.DelkaXY + w.DelkaZ, w.Cas);
+    v.Chyba = KontrolaZapisuOktra(w);
     if (!v.Chyba.empty()) {
         v.Stav = TGKodVysledek::Odmitnuto;
         std::string().swap(out);

@@ -32,11 +32,17 @@ public:
     int CitacVrstev = 1;
     double DelkaVrstvy = 0;
     bool Extruder = false;
+    double MaxDelkaVrstvy = 0;  // the largest layer length written
+    double MaxDxy = 0;          // the largest move length written
 
     // One straight move with G 0 or 1; at most one move line, preceded by
     // the Ezap line when the extruder switches on.
     void ZapisPohyb(int G, double X, double Y, double Z);
 };
+
+// The walk's figures, checked before the listing is handed over: the sums,
+// the layer lengths and the move lengths.
+std::string KontrolaZapisuOktra(const TOktraZapis& w);
 
 // The two statistics lines: length and time.
 std::vector<std::string> StatistikaOktra(double delka, double cas);

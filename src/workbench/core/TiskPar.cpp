@@ -300,6 +300,50 @@ std::optional<std::string> NactiTiskPar(const TTiskParTexty& t, TTiskPar& P)
     return platform::Format("%1.3f", P.KoefMat);
 }
 
+std::string ZpravaVelikosti(const TParControl& c)
+{
+    // The caption without its colon and doubled blanks.
+    std::string jmeno;
+    for (char ch : platform::Trim(c.Caption))
+        if (!(ch == ' ' && !jmeno.empty() && jmeno.back() == ' ')) jmeno += ch;
+    while (!jmeno.empty() && (jmeno.back() == ':' || jmeno.back() == ' ')) jmeno.pop_back();
+    return platform::Format("Hodnota parametru '%s' je příliš velká.", jmeno);
+}
+
+std::string KontrolaVelikosti(const TTiskParTexty& t, const std::vector<const char*>& prvky)
+{
+    for (const char* jmeno : prvky) {
+        const TParControl* c = FindParControl(jmeno);
+        if (!c || c->Kind != TParKind::Edit) continue;
+        const std::string& text = t.*c->Text;
+        const bool velke = c->TypeEdit == controls::TTypeEdit::teInteger ? platform::TextToIntTooLarge(text)
+                                                                         : platform::TextToRealTooLarge(text);
+        if (velke) return ZpravaVelikosti(*c);
+    }
+    return {};
+}
+
+std::vector<const char*> PrvkyRezu()
+{
+    return {"E_Tloustka", "E_TolSTL", "E_TolNC", "E_ZdvihZ", "E_KratkyXY"};
+}
+
+std::vector<const char*> PrvkyGKodu(bool OsaE)
+{
+    // Besides the feeds and the extrusion, what the parameter record writes.
+    std::vector<const char*> r = {"E_Tloustka", "E_PosuvXY", "E_PosuvZ",   "E_RychlXY",   "E_ZdvihZ",
+                                  "E_MinCas",   "E_PosunZ",  "E_KrokNC",   "E_TolSTL",    "E_TolNC",
+                                  "E_PomerUsec", "E_MaxChybKr", "E_MaxRadius", "E_MinX", "E_MinY",
+                                  "E_MaxX", "E_MaxY"};
+    if (OsaE)
+        r.insert(r.begin() + 7, {"E_Dmat", "E_Dtrysky", "E_TlSteny", "E_NasMat"});
+    else
+        r.insert(r.begin() + 7, "E_Evel");
+    return r;
+}
+
+std::vector<const char*> PrvkyOktra() { return {"E_PosuvXY", "E_PosuvZ", "E_RychlXY", "E_MinCas", "E_PosunZ"}; }
+
 std::vector<TParZmena> ZmenyTiskPar(const TTiskPar& controls, const TTiskPar& inEffect)
 {
     std::vector<TParZmena> r;

@@ -162,6 +162,18 @@ std::string SpojRadky(const std::vector<std::string>& lines);
 // value P had.
 std::optional<std::string> NactiTiskPar(const TTiskParTexty& t, TTiskPar& P);
 
+// A number too large for its field (a real beyond the 64-bit range, an
+// integer beyond 32 bits) reads as the box's fallback like a text that is no
+// number, which would pass unnoticed. The commands refuse it instead,
+// naming the box: the first of `prvky` whose text is such a number.
+std::string KontrolaVelikosti(const TTiskParTexty& t, const std::vector<const char*>& prvky);
+std::string ZpravaVelikosti(const TParControl& c);
+// The boxes each command reads: slicing, the printer G-code (E-axis or
+// M-function mode), the simulation program's G-code.
+std::vector<const char*> PrvkyRezu();
+std::vector<const char*> PrvkyGKodu(bool OsaE);
+std::vector<const char*> PrvkyOktra();
+
 // One compared control and whether its value differs from the record in effect.
 struct TParZmena {
     const char* Control;

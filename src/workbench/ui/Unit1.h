@@ -166,6 +166,12 @@ public:
     // True while slicing runs: it processes events between passes, and
     // nothing may change the models, parameters or paths meanwhile.
     bool Rezani() const { return rezani_; }
+    // The memory slicing may fill, asked anew at each slicing; tests set a
+    // budget of their own.
+    std::function<std::uint64_t()> DostupnaPamet;
+    // What one entry and one node cost in the window beyond the core's record:
+    // the line object, its record and what the view keeps of it.
+    core::TPametDrah PametOkna() const;
 
     // G-code for the printer and for the simulation program.
     void TB_NCkod1Click();

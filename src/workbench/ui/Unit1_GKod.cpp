@@ -114,7 +114,10 @@ void TForm1::TB_NCkod1Click()
             zdroj.Soubor = OpenDialog.FileName;
             return core::GenerujGKod(Drahy, TiskPar(), zdroj, std::move(info));
         },
-        core::KontrolaGKodu);
+        [this](const core::TTiskPar& P) {
+            std::string chyba = core::KontrolaVelikosti(Par->Texty(), core::PrvkyGKodu(P.OsaE));
+            return chyba.empty() ? core::KontrolaGKodu(P) : chyba;
+        });
 }
 
 void TForm1::TB_NC_OktraClick()
@@ -124,7 +127,10 @@ void TForm1::TB_NC_OktraClick()
         [this](core::TInfoVrstvy info) {
             return core::GenerujOktra(Drahy, TiskPar(), OpenDialog.FileName, std::move(info));
         },
-        core::KontrolaOktra);
+        [this](const core::TTiskPar& P) {
+            std::string chyba = core::KontrolaVelikosti(Par->Texty(), core::PrvkyOktra());
+            return chyba.empty() ? core::KontrolaOktra(P) : chyba;
+        });
 }
 
 }  // namespace ui

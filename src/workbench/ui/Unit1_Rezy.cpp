@@ -3,6 +3,7 @@
 #include "workbench/ui/Unit1.h"
 
 #include "platform/Dialogs.h"
+#include "platform/Memory.h"
 #include "scene/SceneObjects.h"
 #include "workbench/core/RezModelu.h"
 #include "workbench/ui/Modely.h"
@@ -24,6 +25,14 @@ namespace {
 
 // Thrown out of a pass when the window is being closed.
 struct TPreruseniRezu {};
+
+// What the window keeps per head-path entry beside the core's record (its
+// line object and record, the view's slot), and per node (the line object's
+// copy and the view's buffers), fitted to bench_pamet_rezu's figures: some
+// 1.1 KB beyond the core per entry of a prism's layers, 7 KB per entry of a
+// 64-gon's.
+constexpr std::uint64_t kPametZaznamuOkna = 500;
+constexpr std::uint64_t kPametUzluOkna = 190;
 
 }  // namespace
 
@@ -71,6 +80,15 @@ void TForm1::PridejCary(size_t Od)
     }
 }
 
+core::TPametDrah TForm1::PametOkna() const
+{
+    core::TPametDrah p;
+    p.NaZaznam = kPametZaznamuOkna;
+    p.NaUzel = kPametUzluOkna;
+    p.Rozpocet = DostupnaPamet ? DostupnaPamet() : platform::AvailableMemory();
+    return p;
+}
+
 void TForm1::ZamkniPriRezu(bool Zamknout)
 {
     rezani_ = Zamknout;
@@ -89,7 +107,8 @@ void TForm1::TB_RezyClick()
     if (rezani_) return;
     NactiTiskPar(TiskPar(), true);
     const core::TRezPar par = core::ParametryRezu(TiskPar());
-    for (const std::string& chyba : {core::KontrolaTlVrstvy(par), core::KontrolaTolSTL(par)}) {
+    for (const std::string& chyba : {core::KontrolaVelikosti(Par->Texty(), core::PrvkyRezu()),
+                                     core::KontrolaTlVrstvy(par), core::KontrolaTolSTL(par)}) {
         if (!chyba.empty()) {
             Dialogs().Message(platform::TMsgKind::Error, chyba);
             return;
@@ -97,6 +116,15 @@ void TForm1::TB_RezyClick()
     }
     const std::vector<core::TRezTeleso> telesa = core::TelesaProRez(Modely->MeshList);
     if (const std::string chyba = core::KontrolaPoctuVrstev(telesa, par); !chyba.empty()) {
+        Dialogs().Message(platform::TMsgKind::Error, chyba);
+        return;
+    }
+    // The old paths are freed before the new ones are built: their memory
+    // counts as available.
+    core::TPametDrah pamet = PametOkna();
+    const std::uint64_t stare = core::PametDrah(Drahy, pamet);
+    pamet.Rozpocet = pamet.Rozpocet > UINT64_MAX - stare ? UINT64_MAX : pamet.Rozpocet + stare;
+    if (const std::string chyba = core::KontrolaPameti(telesa, par, pamet); !chyba.empty()) {
         Dialogs().Message(platform::TMsgKind::Error, chyba);
         return;
     }
@@ -122,6 +150,7 @@ void TForm1::TB_RezyClick()
 
     bool konec = false;
     std::string chyba;  // shown once the window is restored
+    std::vector<bool> videt;  // the models' visibility before
     {
         // A continuous run stops as by its Stop button; its drawing and
         // position stay for a later continuation.
@@ -132,14 +161,26 @@ void TForm1::TB_RezyClick()
             UvolniDrahy();
             for (int i = 0; i < static_cast<int>(Modely->MeshList.size()); ++i) {
                 core::TMesh& m = *Modely->MeshList[static_cast<size_t>(i)];
+                videt.push_back(m.Mesh->Visible);
                 if (!m.Stavet) continue;
                 m.Mesh->Visible = false;
                 Modely->ObnovObrazek(i);
             }
             LB_Mesh->update();
-            core::VypoctiDrahy(telesa, par, udalosti, Drahy);
+            core::VypoctiDrahy(telesa, par, udalosti, Drahy, core::TZpusobRezu::Rychly, pamet);
             PridejCary(Lines.size());
             konec = true;
+        } catch (const core::EPametDrah& e) {
+            // Nothing of the partial paths stays: they would hold the memory
+            // the user needs. The models show as before.
+            UvolniDrahy();
+            for (size_t i = 0; i < videt.size() && i < Modely->MeshList.size(); ++i) {
+                Modely->MeshList[i]->Mesh->Visible = videt[i];
+                Modely->ObnovObrazek(static_cast<int>(i));
+            }
+            LB_Mesh->update();
+            InfoPanel->setText(QString());
+            chyba = e.what();
         } catch (const TPreruseniRezu&) {
             PridejCary(Lines.size());
         } catch (const std::exception& e) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -405,5 +407,140 @@ TEST(Drahy, LayerCountThatCannotEndIsRefusedBeforeCutting)
             EXPECT_TRUE(z.Pruchody.empty()) << "refused before the first pass";
             EXPECT_EQ(L.size(), 1u) << "the old list stays";
         }
+    }
+}
+
+namespace {
+
+// What the list took at its peak: now, or at its array's last doubling,
+// when the old and the new array were held at once.
+std::uint64_t Spicka(const std::vector<TDraha>& L)
+{
+    const std::uint64_t slot = sizeof(TDraha), n = L.size();
+    std::uint64_t r = PametDrah(L, {});
+    if (n > 1) {
+        const std::uint64_t m = std::bit_ceil(n) / 2;
+        std::uint64_t mimo = 0;
+        for (std::uint64_t i = 0; i < m; ++i) mimo += PametZaznamu(L[i].Uzly.capacity(), {}) - slot;
+        r = std::max(r, mimo + 3 * m * slot);
+    }
+    return r;
+}
+
+// Records the most the list took at any pass.
+struct TSledovani : TZaznam {
+    const std::vector<TDraha>* L = nullptr;
+    std::uint64_t Nejvic = 0;
+    void OnPass(double Z) override
+    {
+        TZaznam::OnPass(Z);
+        Nejvic = std::max(Nejvic, PametDrah(*L, {}));
+    }
+};
+
+}  // namespace
+
+TEST(Drahy, LayersThatCutAModel)
+{
+    TRezTeleso start = Box(0, 10);
+    start.Start = true;
+    TRezTeleso nestavet = Box(0, 50);
+    nestavet.Stavet = false;
+    const struct {
+        const char* nazev;
+        std::vector<TRezTeleso> modely;
+        double tl;
+        std::int64_t vrstev;
+    } pripady[] = {
+        {"cube, 2.5 mm: the top level cuts no wall", {Box(0, 10)}, 2.5, 3},
+        {"cube, 3 mm", {Box(0, 10)}, 3, 3},
+        {"each model from its own bottom", {Box(0, 10), Box(100, 105)}, 1, 9},
+        {"a start object only at layer 1", {start}, 1, 1},
+        {"a model not to build", {nestavet}, 1, 0},
+        {"a flat model", {Box(5, 5)}, 1, 0},
+        {"cube, 1e-7 mm", {Box(0, 10)}, 1e-7, 99999999},
+        {"nothing", {}, 1, 0},
+    };
+    for (const auto& p : pripady) EXPECT_EQ(VrstvySModelem(p.modely, Par(p.tl)), p.vrstev) << p.nazev;
+}
+
+// The estimate rests on the least a layer takes; real slicing, whatever the
+// contours, never takes less at its peak.
+TEST(Drahy, MemoryEstimateIsALowerBoundOfWhatSlicingTakes)
+{
+    const struct {
+        const char* nazev;
+        TRezTeleso model;
+    } modely[] = {
+        {"triangular prism", Valec(0, 0, 5, 0, 10, 3)},
+        {"cube", Kvadr(0, 0, 0, 10, 10, 10)},
+        {"64-gon", Valec(0, 0, 5, 0, 10, 64)},
+    };
+    for (const auto& m : modely)
+        for (bool spirala : {false, true})
+            for (double zdvih : {0.0, 1.0}) {
+                TRezPar p = Par(0.01);
+                p.Spirala = spirala;
+                p.ZdvihZ = zdvih;
+                TZaznam z;
+                const auto L = Drahy({m.model}, p, z, TZpusobRezu::Rychly);
+                ASSERT_EQ(L.back().Vrstva, 1000) << m.nazev;
+                EXPECT_LE(OdhadPametiDrah({m.model}, p, {}), Spicka(L))
+                    << m.nazev << (spirala ? ", spiral" : "") << ", lift " << zdvih;
+            }
+    // The window's own copies count too.
+    const TPametDrah okno{0, 500, 190};
+    EXPECT_EQ(PametZaznamu(4, okno), PametZaznamu(4, {}) + 500 + 4 * 190);
+}
+
+TEST(Drahy, HeadPathsBeyondTheBudgetAreRefusedOrStopped)
+{
+    const std::vector<TRezTeleso> kostka = {Kvadr(0, 0, 0, 10, 10, 10)};
+    const TRezPar p = Par(0.01);  // 1000 layers, 999 of them below the top
+    const std::uint64_t odhad = OdhadPametiDrah(kostka, p, {});
+    ASSERT_GT(odhad, 999u * 2 * sizeof(TDraha));
+    for (TZpusobRezu zp : Zpusoby) {
+        // Below the estimate: refused before the first pass, the old list kept.
+        TZaznam z;
+        std::vector<TDraha> L(1);
+        TPametDrah pamet;
+        pamet.Rozpocet = odhad - 1;
+        EXPECT_EQ(KontrolaPameti(kostka, p, pamet), ZpravaPametiDrah(999, odhad, odhad - 1));
+        try {
+            VypoctiDrahy(kostka, p, z, L, zp, pamet);
+            ADD_FAILURE() << "not refused";
+        } catch (const std::invalid_argument& e) {
+            EXPECT_EQ(std::string(e.what()), ZpravaPametiDrah(999, odhad, odhad - 1));
+        }
+        EXPECT_TRUE(z.Pruchody.empty());
+        EXPECT_EQ(L.size(), 1u);
+
+        // At the estimate: the cube's contours take more than the least, so
+        // slicing starts and stops before the list outgrows the budget, and
+        // gives its memory back.
+        TSledovani s;
+        s.L = &L;
+        pamet.Rozpocet = odhad;
+        EXPECT_EQ(KontrolaPameti(kostka, p, pamet), "");
+        try {
+            VypoctiDrahy(kostka, p, s, L, zp, pamet);
+            ADD_FAILURE() << "not stopped";
+        } catch (const EPametDrah& e) {
+            const std::string text = e.what();
+            EXPECT_EQ(text.rfind("Nedostatek paměti: dráhy hlavy by ve vrstvě ", 0), 0u) << text;
+            EXPECT_NE(text.find(" přesáhly dostupnou paměť (0 MB), řezání bylo zastaveno."), std::string::npos) << text;
+        }
+        EXPECT_GT(s.Pruchody.size(), 100u);
+        EXPECT_LT(s.Pruchody.size(), 1000u);
+        EXPECT_LE(s.Nejvic, odhad);
+        EXPECT_TRUE(L.empty());
+        EXPECT_EQ(L.capacity(), 0u);
+
+        // With room for the peak the job runs to its end.
+        TZaznam z2;
+        L.clear();
+        pamet.Rozpocet = Spicka(Drahy(kostka, p, z2, zp)) + 3 * 2048 * sizeof(TDraha);
+        EXPECT_TRUE(VypoctiDrahy(kostka, p, z2, L, zp, pamet));
+        EXPECT_EQ(L.back().Vrstva, 1000);
     }
 }

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "workbench/core/Oktra.h"
+
+#include <algorithm>
 #include <limits>
 #include <random>
 
@@ -33,6 +36,17 @@ std::vector<std::string> Posuvy(const std::vector<std::string>& listing)
         r.push_back(s.substr(0, 3) + s.substr(f, s.find(' ', f + 1) - f));
     }
     return r;
+}
+
+// The most digits any written number has before its point.
+size_t NejdelsiCelaCast(const std::string& text)
+{
+    size_t cislic = 0, nejvic = 0;
+    for (char ch : text) {
+        if (ch == '.') nejvic = std::max(nejvic, cislic);
+        cislic = ch >= '0' && ch <= '9' ? cislic + 1 : 0;
+    }
+    return nejvic;
 }
 
 TEST(GKod, WholeListingInMFunctionMode)
@@ -459,34 +473,149 @@ TEST(GKod, FastFixedMatchesThePlatformRule)
 
 }  // namespace
 
-TEST(GKod, SumsMustBeWritable)
+TEST(GKod, FiguresMustBeWritableToTheirLastDigit)
 {
     const double inf = std::numeric_limits<double>::infinity();
-    // Minutes of time up to the last that fits a 64-bit integer.
-    EXPECT_EQ(KontrolaSouctu(1e300, 60 * 9223372036854774784.0), "");
-    EXPECT_EQ(KontrolaSouctu(1, 60 * 9223372036854775808.0), ZpravaDobaTisku);
+    // Fifteen significant digits in all.
+    EXPECT_EQ(MezZapisu(3), 1e12);
+    EXPECT_EQ(MezZapisu(1), 1e14);
+    EXPECT_EQ(MezZapisu(0), 1e15);
+    EXPECT_TRUE(Zapisatelne(-999999999999.999, 3));
+    EXPECT_FALSE(Zapisatelne(-1e12, 3));
+    EXPECT_FALSE(Zapisatelne(std::nan(""), 3));
+
+    // The path length "%9.0f", the time "%.1f" (and the minutes from it).
+    EXPECT_EQ(KontrolaSouctu(999999999999999.0, 99999999999999.0), "");
+    EXPECT_EQ(KontrolaSouctu(1e15, 1), ZpravaDelkaDrahy);
+    EXPECT_EQ(KontrolaSouctu(inf, 1), ZpravaDelkaDrahy);
+    EXPECT_EQ(KontrolaSouctu(1, 1e14), ZpravaDobaTisku);
     EXPECT_EQ(KontrolaSouctu(1, inf), ZpravaDobaTisku);
     EXPECT_EQ(KontrolaSouctu(1, std::nan("")), ZpravaDobaTisku);
-    EXPECT_EQ(KontrolaSouctu(inf, 1), ZpravaDelkaDrahy);
 
+    // E words, filament in metres, material in cm3: three decimals each.
     TTiskPar P = ZakladniPar();
     P.OsaE = true;
-    P.KoefMat = 1e306;
+    P.KoefMat = 1e6;
     P.Dmat = 1.75;
-    EXPECT_EQ(KontrolaFilamentu(100, P), "");
-    EXPECT_EQ(KontrolaFilamentu(1000, P), ZpravaFilament);
+    struct {
+        double Ecelkem, maxE, Dmat;
+        const char* zprava;
+    } e[] = {
+        {100, 999999999999.0, 1.75, ""},
+        {100, 1e12, 1.75, ZpravaSlovoE},
+        {100, std::nan(""), 1.75, ZpravaSlovoE},
+        {1e9, 1e11, 1.75, ZpravaFilament},         // 1e12 m of filament
+        {1e6, 1e11, 1e4, ZpravaSpotreba},          // 1e9 m through 78.5 cm2
+        {1e6, 1e11, 1.75, ""},
+    };
+    for (const auto& c : e) {
+        P.Dmat = c.Dmat;
+        EXPECT_EQ(KontrolaFilamentu(c.Ecelkem, c.maxE, P), c.zprava) << c.Ecelkem << " " << c.maxE;
+    }
     P.OsaE = false;
-    EXPECT_EQ(KontrolaFilamentu(1000, P), "");
+    EXPECT_EQ(KontrolaFilamentu(1e300, 1e300, P), "");
 
-    // Nodes: a lift beyond single precision, a model beyond it, an offset
-    // that is no number.
-    std::vector<TDraha> L = DveKontury();
-    EXPECT_EQ(KontrolaDrah(L, P), "");
-    L[1].Uzly[1].Z = std::numeric_limits<float>::infinity();
-    EXPECT_EQ(KontrolaDrah(L, P), ZpravaZdvihZ);
-    L[1].Uzly[1].X = -std::numeric_limits<float>::infinity();
-    EXPECT_EQ(KontrolaDrah(L, P), ZpravaVelikostModelu);
-    L = DveKontury();
-    P.PosunZ = inf;
-    EXPECT_EQ(KontrolaDrah(L, P), ZpravaPosunZ);
+    // Nodes and levels: coordinates with three decimals.
+    P = ZakladniPar();
+    struct {
+        float x, z;     // of a travel node
+        double level;   // of its entry
+        double PosunZ;
+        const char* zprava;
+    } u[] = {
+        {10, 0.2f, 0.2, 0, ""},
+        {10, 0.2f, 0.2, 999999999999.0, ""},
+        {10, 0.2f, 0.2, 1e12, ZpravaPosunZ},
+        {10, 0.2f, 0.2, -inf, ZpravaPosunZ},
+        {10, 2e12f, 0.2, 0, ZpravaZdvihZ},  // the lift took the node out
+        {10, std::numeric_limits<float>::infinity(), 0.2, 0, ZpravaZdvihZ},
+        {2e12f, 0.2f, 0.2, 0, ZpravaVelikostModelu},
+        {-std::numeric_limits<float>::infinity(), 0.2f, 0.2, 0, ZpravaVelikostModelu},
+        {10, 0.2f, 1e12, 0, ZpravaVelikostModelu},
+    };
+    for (const auto& c : u) {
+        std::vector<TDraha> L = DveKontury();
+        L[1].Uzly[1].X = c.x;
+        L[1].Uzly[1].Z = c.z;
+        L[1].Z = c.level;
+        P.PosunZ = c.PosunZ;
+        EXPECT_EQ(KontrolaDrah(L, P), c.zprava) << c.x << " " << c.z << " " << c.level << " " << c.PosunZ;
+    }
+}
+
+// The figures only the walk knows: refused before the listing is handed
+// over, in both dialects; just below the limit they are written whole.
+TEST(GKod, ListingWithAFigureTooLargeIsRefused)
+{
+    using TUprava = void (*)(std::vector<TDraha>&, TTiskPar&);
+    struct {
+        const char* nazev;
+        TUprava uprav;
+        const char* printer;  // expected refusal, "" for a listing
+        const char* oktra;
+    } cases[] = {
+        {"plain", [](std::vector<TDraha>&, TTiskPar&) {}, "", ""},
+        {"E words of 300 digits", [](std::vector<TDraha>&, TTiskPar& P) { P.KoefMat = 1e300; }, ZpravaSlovoE, ""},
+        // 20 mm extruded at most between two resets.
+        {"E word just below", [](std::vector<TDraha>&, TTiskPar& P) { P.KoefMat = 999999999999.0 / 20; }, "", ""},
+        {"layer length",
+         [](std::vector<TDraha>& L, TTiskPar&) {
+             for (TDraha& d : L) d.Delka = 6e11;
+         },
+         ZpravaDelkaVrstvy, ZpravaDelkaVrstvy},
+        // Coordinates that fit, a travel between them that does not: the
+        // simulation program's dialect writes its length.
+        {"travel of 1.2e12",
+         [](std::vector<TDraha>& L, TTiskPar& P) {
+             L[0].Uzly[2].X = L[1].Uzly[0].X = 6e11f;
+             L[1].Uzly[1].X = L[2].Uzly[0].X = -6e11f;
+             L[2].Vrstva = 2;
+             for (TDraha& d : L) d.Delka = DelkaXY(d.Uzly);
+             P.KoefMat = 1e-13;
+         },
+         "", ZpravaDelkaDrahy},
+    };
+    for (const auto& c : cases) {
+        std::vector<TDraha> L = DveKontury();
+        TTiskPar P = ZakladniPar();
+        P.OsaE = true;
+        P.KoefMat = 0.05;
+        c.uprav(L, P);
+        const TGKodVysledek g = GenerujGKod(L, P, {});
+        const TGKodVysledek o = GenerujOktra(L, P, "x.stl");
+        for (const auto& [v, zprava] : {std::pair{&g, c.printer}, std::pair{&o, c.oktra}}) {
+            if (*zprava) {
+                EXPECT_EQ(v->Stav, TGKodVysledek::Odmitnuto) << c.nazev;
+                EXPECT_EQ(v->Chyba, zprava) << c.nazev;
+                EXPECT_TRUE(v->Text.empty()) << c.nazev;
+            } else {
+                ASSERT_EQ(v->Stav, TGKodVysledek::Hotovo) << c.nazev << ": " << v->Chyba;
+                EXPECT_LE(NejdelsiCelaCast(v->Text), 12u) << c.nazev;
+            }
+        }
+    }
+}
+
+// A run of nearly collinear points under a huge radius limit would give arc
+// words beyond what can be written: it is written as lines.
+TEST(GKod, ArcWithAnUnwritableRadiusBecomesLines)
+{
+    TTiskPar P = ZakladniPar();
+    P.ProklObl = true;
+    P.MaxRadius = 1e300;
+    P.MaxChybKr = 1;
+    // Points 1000 km apart on a circle of radius 1e12 mm.
+    std::vector<TBod3f> u;
+    for (int i = 0; i <= 8; ++i) {
+        const double x = (i - 4) * 1e6;
+        u.push_back({static_cast<float>(x), static_cast<float>(1e12 - std::sqrt(1e24 - x * x)), 0.2f});
+    }
+    const std::vector<TDraha> L = {Draha(1, 1, 0.2, u)};
+    for (bool ij : {true, false}) {
+        P.ParamIJ = ij;
+        const TGKodVysledek g = GenerujGKod(L, P, {});
+        ASSERT_EQ(g.Stav, TGKodVysledek::Hotovo) << g.Chyba;
+        EXPECT_FALSE(Obsahuje(g.Text, "G02") || Obsahuje(g.Text, "G03"));
+        EXPECT_LE(NejdelsiCelaCast(g.Text), 12u);
+    }
 }

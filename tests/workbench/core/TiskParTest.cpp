@@ -74,6 +74,51 @@ TEST(TiskPar, TextsThatAreNoNumberGiveTheFallbacks)
     }
 }
 
+// A number beyond its field reads as the fallback; the commands that read
+// the box refuse it by the box's caption instead.
+TEST(TiskPar, NumbersTooLargeForTheirFieldAreNamed)
+{
+    const std::string devitky(5000, '9');
+    const struct {
+        std::string TTiskParTexty::* box;
+        std::string text;
+        std::vector<const char*> prvky;
+        std::string zprava;
+    } cases[] = {
+        {&TTiskParTexty::E_Tloustka, devitky, core::PrvkyRezu(), "Hodnota parametru 'Tloušťka vrstvy' je příliš velká."},
+        {&TTiskParTexty::E_Tloustka, "1" + std::string(308, '0'), core::PrvkyRezu(), ""},  // 1e308 is a number
+        {&TTiskParTexty::E_Tloustka, "0." + devitky, core::PrvkyRezu(), ""},
+        {&TTiskParTexty::E_PosunZ, "-" + devitky, core::PrvkyOktra(), "Hodnota parametru 'Posunutí Z v G-kódu' je příliš velká."},
+        {&TTiskParTexty::E_PosuvZ, "2147483648", core::PrvkyOktra(), "Hodnota parametru 'Posuv Z' je příliš velká."},
+        {&TTiskParTexty::E_PosuvZ, "2147483647", core::PrvkyOktra(), ""},
+        {&TTiskParTexty::E_Dtrysky, devitky, core::PrvkyGKodu(true), "Hodnota parametru 'Průměr trysky' je příliš velká."},
+        // Read in E-axis mode only; the simulation program's dialect not at all.
+        {&TTiskParTexty::E_Dtrysky, devitky, core::PrvkyGKodu(false), ""},
+        {&TTiskParTexty::E_Dtrysky, devitky, core::PrvkyOktra(), ""},
+        {&TTiskParTexty::E_Evel, "99999999999", core::PrvkyGKodu(false), "Hodnota parametru 'Výchozí rychl. E_VEL' je příliš velká."},
+        {&TTiskParTexty::E_MaxRadius, devitky, core::PrvkyGKodu(true), "Hodnota parametru 'Max. poloměr oblouku' je příliš velká."},
+        {&TTiskParTexty::E_PomerUsec, devitky, core::PrvkyGKodu(true),
+         "Hodnota parametru 'Poměr délek úseček pro proložení oblouku' je příliš velká."},
+        {&TTiskParTexty::E_KratkyXY, devitky, core::PrvkyRezu(), "Hodnota parametru 'Krátký přejezd XY <' je příliš velká."},
+        // No output reads the measurement.
+        {&TTiskParTexty::E_MerVyskaZ, devitky, core::PrvkyGKodu(true), ""},
+        // A text that is no number keeps its fallback quietly.
+        {&TTiskParTexty::E_Tloustka, "-", core::PrvkyRezu(), ""},
+    };
+    for (const auto& c : cases) {
+        TTiskParTexty t = core::DesignTexty();
+        t.*c.box = c.text;
+        EXPECT_EQ(core::KontrolaVelikosti(t, c.prvky), c.zprava) << c.text.substr(0, 12);
+    }
+    // Every box a command reads is an edit box of the table.
+    for (const auto& prvky : {core::PrvkyRezu(), core::PrvkyGKodu(true), core::PrvkyGKodu(false), core::PrvkyOktra()})
+        for (const char* p : prvky) {
+            const core::TParControl* c = core::FindParControl(p);
+            ASSERT_NE(c, nullptr) << p;
+            EXPECT_EQ(c->Kind, core::TParKind::Edit) << p;
+        }
+}
+
 TEST(TiskPar, NumbersAreReadWithoutRangeTest)
 {
     TTiskParTexty t = core::DesignTexty();

@@ -3,6 +3,7 @@
 #include "scene/SceneObjects.h"
 #include "controls/RealEdit.h"
 #include "workbench/core/GKod.h"
+#include "workbench/core/RezModelu.h"
 #include "workbench/ui/FormState.h"
 #include "workbench/ui/Listing.h"
 #include "workbench/ui/Modely.h"
@@ -33,6 +34,15 @@
 namespace {
 
 const std::string kCube = std::string(MORVELAN_FIXTURES) + "/models/cube.stl";  // 0..10 mm
+const std::string kPetTisicDevitek(5000, '9');  // reads as no number a double holds
+
+// 10^nul written out.
+std::string Jednicka(size_t nul)
+{
+    std::string s(nul + 1, '0');
+    s[0] = '1';
+    return s;
+}
 
 class RezyTest : public ::testing::Test {
 protected:
@@ -108,7 +118,9 @@ TEST_F(RezyTest, BadLayerHeightOrToleranceIsRefusedBeforeCutting)
         const char* message;
     } cases[] = {{"E_Tloustka", "0", "Tloušťka vrstvy musí být větší než nula."},
                  {"E_TolSTL", "0", "Tolerance STL dat musí být větší než nula."},
-                 {"E_Tloustka", "0.000000001", core::ZpravaPocetVrstev}};
+                 {"E_Tloustka", "0.000000001", core::ZpravaPocetVrstev},
+                 {"E_Tloustka", kPetTisicDevitek.c_str(), "Hodnota parametru 'Tloušťka vrstvy' je příliš velká."},
+                 {"E_TolSTL", kPetTisicDevitek.c_str(), "Hodnota parametru 'Tolerance STL dat' je příliš velká."}};
     for (const auto& c : cases) {
         Par("E_Tloustka", "2.5");
         Par("E_TolSTL", "0.04");
@@ -120,6 +132,62 @@ TEST_F(RezyTest, BadLayerHeightOrToleranceIsRefusedBeforeCutting)
         EXPECT_EQ(form->Lines.size(), n) << "the old head paths stay";
         EXPECT_FALSE(form->Modely->MeshList[0]->Mesh->Visible) << "hidden by the last slicing, as it was";
     }
+}
+
+TEST_F(RezyTest, HeadPathsBeyondTheMemoryAreRefusedOrStopped)
+{
+    form->NactiSTL(kCube);
+    const int deti = form->ModelCube->Count();
+    Slice();
+    const size_t n = form->Lines.size();
+    ASSERT_GT(n, 0u);
+    core::TMesh& model = *form->Modely->MeshList[0];
+    ASSERT_FALSE(model.Mesh->Visible);
+
+    // A hundred million layers need far more than a gigabyte: refused
+    // before anything changes.
+    form->DostupnaPamet = [] { return std::uint64_t(1) << 30; };
+    Par("E_Tloustka", "0.0000001");
+    Slice();
+    ASSERT_EQ(dialogs->Messages.size(), 1u);
+    EXPECT_EQ(dialogs->Messages[0].Kind, platform::TMsgKind::Error);
+    EXPECT_EQ(dialogs->Messages[0].Text.rfind("Nedostatek paměti: dráhy hlavy pro 99999999 vrstev by zabraly "
+                                              "nejméně ", 0), 0u)
+        << dialogs->Messages[0].Text;
+    EXPECT_NE(dialogs->Messages[0].Text.find("k dispozici je 1024 MB."), std::string::npos);
+    EXPECT_EQ(form->Lines.size(), n) << "the old head paths stay";
+    EXPECT_FALSE(model.Mesh->Visible) << "hidden by the last slicing, as it was";
+
+    // A budget the estimate fits and the paths outgrow (the cube's contours
+    // have more nodes than the least a layer takes): slicing stops, nothing
+    // of its paths stays, and the model shows as it did before.
+    Par("E_Tloustka", "0.01");
+    form->NactiTiskPar(form->TiskPar(), true);
+    const std::uint64_t odhad = core::OdhadPametiDrah(core::TelesaProRez(form->Modely->MeshList),
+                                                      core::ParametryRezu(form->TiskPar()), form->PametOkna());
+    form->DostupnaPamet = [odhad] { return odhad; };
+    model.Mesh->Visible = true;
+    dialogs->Clear();
+    Slice();
+    ASSERT_EQ(dialogs->Messages.size(), 1u);
+    EXPECT_EQ(dialogs->Messages[0].Kind, platform::TMsgKind::Error);
+    EXPECT_EQ(dialogs->Messages[0].Text.rfind("Nedostatek paměti: dráhy hlavy by ve vrstvě ", 0), 0u)
+        << dialogs->Messages[0].Text;
+    EXPECT_TRUE(form->Lines.empty());
+    EXPECT_TRUE(form->Drahy.empty());
+    EXPECT_EQ(form->ModelCube->Count(), deti) << "no line object of the paths left";
+    EXPECT_TRUE(model.Mesh->Visible);
+    EXPECT_TRUE(form->InfoPanel->text().isEmpty());
+    EXPECT_TRUE(form->ToolBar1->isEnabled());
+    EXPECT_FALSE(form->Rezani());
+    EXPECT_EQ(dialogs->BusyDepth, 0);
+
+    // With the memory there, the same job runs to its end.
+    form->DostupnaPamet = nullptr;
+    dialogs->Clear();
+    Slice();
+    EXPECT_TRUE(dialogs->Messages.empty());
+    EXPECT_EQ(form->Lines.back().Vrstva, 1000);
 }
 
 TEST_F(RezyTest, NothingToBuildEmptiesTheOldPaths)
@@ -373,13 +441,24 @@ TEST_F(GKodWindowTest, FiguresBeyondTheirRangeAreRefusedAndTheListingStays)
         std::vector<std::string> message;  // printer, simulation program
     } cases[] = {
         // The lift overflows the single-precision travel nodes.
-        {"E_ZdvihZ", "1" + std::string(40, '0'), {core::ZpravaZdvihZ, core::ZpravaZdvihZ}},
+        {"E_ZdvihZ", Jednicka(40), {core::ZpravaZdvihZ, core::ZpravaZdvihZ}},
         // Found only at the end of the walk.
-        {"E_NasMat", "1" + std::string(307, '0'), {core::ZpravaFilament, ""}},
+        {"E_NasMat", Jednicka(307), {core::ZpravaSlovoE, ""}},
+        {"E_NasMat", Jednicka(300), {core::ZpravaSlovoE, ""}},
+        {"E_Dtrysky", Jednicka(300), {core::ZpravaSlovoE, ""}},
+        // Finite, but too large for its digits to be true.
+        {"E_PosunZ", "1000000000000", {core::ZpravaPosunZ, core::ZpravaPosunZ}},
+        // Beyond any number: named, not read as zero.
+        {"E_Dtrysky", std::string(5000, '9'), {"Hodnota parametru 'Průměr trysky' je příliš velká.", ""}},
+        {"E_PosuvZ", "99999999999999999999",
+         {"Hodnota parametru 'Posuv Z' je příliš velká.", "Hodnota parametru 'Posuv Z' je příliš velká."}},
     };
     for (const auto& c : cases) {
         Par("E_ZdvihZ", "1");
         Par("E_NasMat", "1");
+        Par("E_Dtrysky", "1");
+        Par("E_PosunZ", "0");
+        Par("E_PosuvZ", "1500");
         Par(c.box, c.text.c_str());
         Slice();
         int i = 0;

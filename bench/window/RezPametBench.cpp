@@ -1,0 +1,182 @@
+// What the head-path list costs per layer, headless and in the window: the
+// figures the memory check before slicing rests on. Models of one small
+// contour per layer (a triangular prism, the 10 mm cube) and of a long one
+// (a 64-sided cylinder), sliced into many layers.
+//   xvfb-run -a -s "-screen 0 1280x800x24" build/bench/bench_pamet_rezu [layers [prism|cube|cylinder64]]
+// With --tl T the window only slices the model at T mm and tells how long
+// the command took and what it showed (under /usr/bin/time -v for the peak).
+// One window per process: the figures of one model do not mix with what the
+// previous window left.
+#include "scene/gl/SceneViewer.h"
+#include "workbench/core/Drahy.h"
+#include "workbench/core/RezGeneratory.h"
+#include "workbench/core/RezModelu.h"
+#include "workbench/ui/Modely.h"
+#include "workbench/ui/Parametry.h"
+#include "workbench/ui/QtDialogs.h"
+#include "workbench/ui/Startup.h"
+#include "workbench/ui/Unit1.h"
+#include "controls/RealEdit.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+#include <malloc.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+namespace {
+
+class TBenchDialogs : public ui::TQtDialogs {
+public:
+    TBenchDialogs() : ui::TQtDialogs(nullptr) {}
+    void Message(platform::TMsgKind, const std::string& text) override { std::fprintf(stderr, "message: %s\n", text.c_str()); }
+    bool Ask(const std::string&) override { return true; }
+};
+
+struct TTicho : core::TRezyUdalosti {
+    void OnPass(double) override {}
+    void OnChyba(const std::string&) override {}
+};
+
+std::string WriteStl(const core::TRezTeleso& t, const std::string& path)
+{
+    std::ofstream out(path, std::ios::binary);
+    char header[80] = "bench";
+    out.write(header, 80);
+    std::uint32_t n = 0;
+    for (const core::TRezObjekt& o : t.MeshObjects) n += static_cast<std::uint32_t>(o.Vertices.size() / 3);
+    out.write(reinterpret_cast<const char*>(&n), 4);
+    for (const core::TRezObjekt& o : t.MeshObjects)
+        for (size_t i = 0; i + 2 < o.Vertices.size(); i += 3) {
+            char rec[50] = {};
+            float f[12] = {0, 0, 0};
+            for (int k = 0; k < 3; ++k) {
+                f[3 + 3 * k] = o.Vertices[i + k].X;
+                f[4 + 3 * k] = o.Vertices[i + k].Y;
+                f[5 + 3 * k] = o.Vertices[i + k].Z;
+            }
+            std::memcpy(rec, f, 48);
+            out.write(rec, 50);
+        }
+    return path;
+}
+
+// Resident bytes of the process.
+double Rss()
+{
+    std::ifstream in("/proc/self/statm");
+    long pages = 0, resident = 0;
+    in >> pages >> resident;
+    return double(resident) * double(::sysconf(_SC_PAGESIZE));
+}
+
+double Heap()
+{
+    malloc_trim(0);
+    const struct mallinfo2 m = mallinfo2();
+    return double(m.uordblks + m.hblkhd);
+}
+
+void Par(ui::TForm1& form, const char* name, const std::string& text)
+{
+    form.Par->Edit(name)->setText(QString::fromStdString(text));
+}
+
+void WaitFrame(ui::TForm1& form)
+{
+    const int f = form.SceneViewer->FramesRendered();
+    QElapsedTimer wait;
+    wait.start();
+    while (form.SceneViewer->FramesRendered() == f && wait.elapsed() < 3000)
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const bool jenRez = argc > 2 && std::strcmp(argv[1], "--tl") == 0;
+    const int layers = jenRez ? 1000 : argc > 1 ? std::max(1000, std::atoi(argv[1])) : 50000;
+    QTemporaryDir tmp;
+    qputenv("XDG_CONFIG_HOME", (tmp.path() + "/config").toUtf8());
+    ui::InitializeUnits();
+    QApplication app(argc, argv);
+    struct {
+        const char* name;
+        core::TRezTeleso model;
+    } models[] = {
+        {"prism", core::generatory::Valec(0, 0, 5, 0, 10, 3)},
+        {"cube", core::generatory::Kvadr(-5, -5, 0, 5, 5, 10)},
+        {"cylinder64", core::generatory::Valec(0, 0, 5, 0, 10, 64)},
+    };
+    char tl[32];
+    std::snprintf(tl, sizeof tl, "%.9f", 10.0 / layers);
+    if (jenRez) std::snprintf(tl, sizeof tl, "%s", argv[2]);
+    std::printf("layers of %s mm, ZdvihZ 0\n", tl);
+    const std::string only = argc > 3 ? argv[3] : jenRez ? "cube" : argc > 2 ? argv[2] : "prism";
+    for (auto& m : models) {
+        if (only != m.name) continue;
+        const std::string file = WriteStl(m.model, tmp.path().toStdString() + "/" + m.name + ".stl");
+        ui::TForm1* form = ui::CreateForms({}, std::make_unique<TBenchDialogs>());
+        form->show();
+        while (form->SceneViewer->FramesRendered() == 0) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        form->NactiSTL(file);
+        Par(*form, "E_Tloustka", tl);
+        Par(*form, "E_TolSTL", "0.01");
+        Par(*form, "E_TolNC", "0.001");
+        Par(*form, "E_ZdvihZ", "0");
+        WaitFrame(*form);
+        if (jenRez) {
+            QElapsedTimer t;
+            t.start();
+            form->TB_STLrezy->click();
+            std::printf("%s: slicing command %.0f ms, %zu entries\n", m.name, double(t.nsecsElapsed()) / 1e6,
+                        form->Drahy.size());
+            return 0;
+        }
+
+        // Headless: the core's list alone.
+        const std::vector<core::TRezTeleso> telesa = core::TelesaProRez(form->Modely->MeshList);
+        form->NactiTiskPar(form->TiskPar(), true);
+        const core::TRezPar par = core::ParametryRezu(form->TiskPar());
+        double h0 = Heap();
+        std::size_t uzly = 0, zaznamy = 0;
+        double counted = 0, odhad = 0;
+        double core = 0;
+        {
+            std::vector<core::TDraha> drahy;
+            TTicho ticho;
+            core::VypoctiDrahy(telesa, par, ticho, drahy);
+            core = Heap() - h0;
+            counted = double(core::PametDrah(drahy, {}));
+            odhad = double(core::OdhadPametiDrah(telesa, par, {}));
+            zaznamy = drahy.size();
+            for (const core::TDraha& d : drahy) uzly += d.Uzly.size();
+        }
+        // The window: slicing, then its first frame of the paths.
+        h0 = Heap();
+        const double r0 = Rss();
+        form->TB_STLrezy->click();
+        WaitFrame(*form);
+        WaitFrame(*form);
+        const double win = Rss() - r0, winHeap = Heap() - h0;
+        std::printf("%-10s %zu entries, %zu nodes\n", m.name, zaznamy, uzly);
+        std::printf("  headless: heap %.0f B/layer, counted %.0f B/layer, lower bound %.0f B/layer\n", core / layers,
+                    counted / layers, odhad / layers);
+        std::printf("  window:   resident %.0f B/layer, heap %.0f B/layer; beyond the core: %.1f B/entry resident, "
+                    "%.1f B/entry heap\n",
+                    win / layers, winHeap / layers, (win - counted) / double(zaznamy),
+                    (winHeap - counted) / double(zaznamy));
+        std::printf("            %.2f nodes per entry\n", double(uzly) / double(zaznamy));
+        std::fflush(stdout);
+    }
+    return 0;
+}
