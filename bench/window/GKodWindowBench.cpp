@@ -6,6 +6,7 @@
 // job is 1M or 3M, dialect printer, oktra or printer+arcs; without them all run.
 // "command" is the click until it returns; "shown" goes on until the window
 // has painted what the command left (the listing, the status line, the view).
+#include "OknoBench.h"
 #include "scene/gl/SceneViewer.h"
 #include "workbench/core/GKod.h"
 #include "workbench/core/Oktra.h"
@@ -34,45 +35,9 @@
 
 namespace {
 
-// Messages go to the standard error instead of a modal box.
-class TBenchDialogs : public ui::TQtDialogs {
-public:
-    TBenchDialogs() : ui::TQtDialogs(nullptr) {}
-    void Message(platform::TMsgKind, const std::string& text) override { std::fprintf(stderr, "message: %s\n", text.c_str()); }
-    bool Ask(const std::string&) override { return true; }
-};
-
-// 50 mm, 500 parallels, 1,000 meridians: 1,000 nodes per layer.
-std::string WriteSphere(const QString& dir)
-{
-    const core::TRezTeleso t = core::generatory::Koule(100, 100, 25, 25, 500, 1000);
-    const std::string path = (dir + "/koule.stl").toStdString();
-    std::ofstream out(path, std::ios::binary);
-    char header[80] = "sphere";
-    out.write(header, 80);
-    std::uint32_t n = 0;
-    for (const core::TRezObjekt& o : t.MeshObjects) n += static_cast<std::uint32_t>(o.Vertices.size() / 3);
-    out.write(reinterpret_cast<const char*>(&n), 4);
-    for (const core::TRezObjekt& o : t.MeshObjects)
-        for (size_t i = 0; i + 2 < o.Vertices.size(); i += 3) {
-            char rec[50] = {};
-            float f[12] = {0, 0, 0};
-            for (int k = 0; k < 3; ++k) {
-                f[3 + 3 * k] = o.Vertices[i + k].X;
-                f[4 + 3 * k] = o.Vertices[i + k].Y;
-                f[5 + 3 * k] = o.Vertices[i + k].Z;
-            }
-            std::memcpy(rec, f, 48);
-            out.write(rec, 50);
-        }
-    return path;
-}
-
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
+using bench::Median;
+using bench::TBenchDialogs;
+using bench::WriteSphere;
 
 double Ms(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
 

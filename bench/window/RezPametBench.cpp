@@ -7,6 +7,7 @@
 // the command took and what it showed (under /usr/bin/time -v for the peak).
 // One window per process: the figures of one model do not mix with what the
 // previous window left.
+#include "OknoBench.h"
 #include "scene/gl/SceneViewer.h"
 #include "workbench/core/Drahy.h"
 #include "workbench/core/RezGeneratory.h"
@@ -34,40 +35,13 @@
 
 namespace {
 
-class TBenchDialogs : public ui::TQtDialogs {
-public:
-    TBenchDialogs() : ui::TQtDialogs(nullptr) {}
-    void Message(platform::TMsgKind, const std::string& text) override { std::fprintf(stderr, "message: %s\n", text.c_str()); }
-    bool Ask(const std::string&) override { return true; }
-};
+using bench::TBenchDialogs;
+using bench::WriteStl;
 
 struct TTicho : core::TRezyUdalosti {
     void OnPass(double) override {}
     void OnChyba(const std::string&) override {}
 };
-
-std::string WriteStl(const core::TRezTeleso& t, const std::string& path)
-{
-    std::ofstream out(path, std::ios::binary);
-    char header[80] = "bench";
-    out.write(header, 80);
-    std::uint32_t n = 0;
-    for (const core::TRezObjekt& o : t.MeshObjects) n += static_cast<std::uint32_t>(o.Vertices.size() / 3);
-    out.write(reinterpret_cast<const char*>(&n), 4);
-    for (const core::TRezObjekt& o : t.MeshObjects)
-        for (size_t i = 0; i + 2 < o.Vertices.size(); i += 3) {
-            char rec[50] = {};
-            float f[12] = {0, 0, 0};
-            for (int k = 0; k < 3; ++k) {
-                f[3 + 3 * k] = o.Vertices[i + k].X;
-                f[4 + 3 * k] = o.Vertices[i + k].Y;
-                f[5 + 3 * k] = o.Vertices[i + k].Z;
-            }
-            std::memcpy(rec, f, 48);
-            out.write(rec, 50);
-        }
-    return path;
-}
 
 // Resident bytes of the process.
 double Rss()

@@ -7,6 +7,7 @@
 //   run under Xvfb 1280x800 with a window manager:
 //   build/bench/bench_startup [runs] [path of the program] [folder to keep
 //   the settings and the model in, for starting the program by hand]
+#include "OknoBench.h"
 #include "scene/gl/SceneViewer.h"
 #include "workbench/core/RezGeneratory.h"
 #include "workbench/ui/QtDialogs.h"
@@ -36,35 +37,9 @@ extern char** environ;
 
 namespace {
 
-class TBenchDialogs : public ui::TQtDialogs {
-public:
-    TBenchDialogs() : ui::TQtDialogs(nullptr) {}
-    void Message(platform::TMsgKind, const std::string&) override {}
-    bool Ask(const std::string&) override { return true; }
-};
-
-// The window benchmark's sphere: 50 mm, 500 parallels, 1,000 meridians.
-std::string WriteSphere(const QString& dir)
-{
-    const core::TRezTeleso t = core::generatory::Koule(100, 100, 25, 25, 500, 1000);
-    const std::string path = (dir + "/koule.stl").toStdString();
-    std::ofstream out(path, std::ios::binary);
-    char header[80] = "sphere";
-    out.write(header, 80);
-    std::uint32_t n = 0;
-    for (const core::TRezObjekt& o : t.MeshObjects) n += static_cast<std::uint32_t>(o.Vertices.size() / 3);
-    out.write(reinterpret_cast<const char*>(&n), 4);
-    for (const core::TRezObjekt& o : t.MeshObjects)
-        for (size_t i = 0; i + 2 < o.Vertices.size(); i += 3) {
-            char rec[50] = {};
-            for (int k = 0; k < 3; ++k) {
-                const float v[3] = {o.Vertices[i + k].X, o.Vertices[i + k].Y, o.Vertices[i + k].Z};
-                std::memcpy(rec + 12 + 12 * k, v, 12);
-            }
-            out.write(rec, 50);
-        }
-    return path;
-}
+using bench::Median;
+using bench::TBenchDialogs;
+using bench::WriteSphere;
 
 // Starts a program and reads its standard output until `take` accepts a
 // line (given with the milliseconds since the start); the program then
@@ -154,7 +129,7 @@ int OpenTwice(int argc, char** argv, const std::string& file)
 {
     ui::InitializeUnits();
     QApplication app(argc, argv);
-    ui::TForm1* form = ui::CreateForms({}, std::make_unique<TBenchDialogs>());
+    ui::TForm1* form = ui::CreateForms({}, std::make_unique<TBenchDialogs>(true));
     form->showMaximized();
     while (form->SceneViewer->FramesRendered() == 0) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     QElapsedTimer idle;
@@ -167,12 +142,6 @@ int OpenTwice(int argc, char** argv, const std::string& file)
     form->close();
     QApplication::processEvents();
     return 0;
-}
-
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
 }
 
 void Report(const char* what, const std::vector<double>& runs, const char* extra = "")
@@ -198,7 +167,7 @@ int main(int argc, char** argv)
         // The settings the first start leaves behind when its window closes.
         ui::InitializeUnits();
         QApplication app(argc, argv);
-        ui::TForm1* form = ui::CreateForms({}, std::make_unique<TBenchDialogs>());
+        ui::TForm1* form = ui::CreateForms({}, std::make_unique<TBenchDialogs>(true));
         form->close();
         QApplication::processEvents();
         file = WriteSphere(dir);

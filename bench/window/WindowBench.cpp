@@ -7,6 +7,7 @@
 // Run it under a window manager, so that the window really maximizes:
 //   xvfb-run -a -s "-screen 0 1280x800x24" sh -c 'openbox & sleep 1; build/bench/bench_window [runs]'
 // The driver is looked for beside this program (build/bench/morvelan-pipeline).
+#include "OknoBench.h"
 #include "scene/gl/SceneViewer.h"
 #include "workbench/core/Drahy.h"
 #include "workbench/core/RezGeneratory.h"
@@ -37,45 +38,9 @@
 
 namespace {
 
-// Messages go to the standard error instead of a modal box.
-class TBenchDialogs : public ui::TQtDialogs {
-public:
-    TBenchDialogs() : ui::TQtDialogs(nullptr) {}
-    void Message(platform::TMsgKind, const std::string& text) override { std::fprintf(stderr, "message: %s\n", text.c_str()); }
-    bool Ask(const std::string&) override { return true; }
-};
-
-// The slicing benchmark's sphere: 50 mm, 500 parallels, 1,000 meridians.
-std::string WriteSphere(const QString& dir)
-{
-    const core::TRezTeleso t = core::generatory::Koule(100, 100, 25, 25, 500, 1000);
-    const std::string path = (dir + "/koule.stl").toStdString();
-    std::ofstream out(path, std::ios::binary);
-    char header[80] = "sphere";
-    out.write(header, 80);
-    std::uint32_t n = 0;
-    for (const core::TRezObjekt& o : t.MeshObjects) n += static_cast<std::uint32_t>(o.Vertices.size() / 3);
-    out.write(reinterpret_cast<const char*>(&n), 4);
-    for (const core::TRezObjekt& o : t.MeshObjects)
-        for (size_t i = 0; i + 2 < o.Vertices.size(); i += 3) {
-            char rec[50] = {};
-            float f[12] = {0, 0, 0};
-            for (int k = 0; k < 3; ++k) {
-                f[3 + 3 * k] = o.Vertices[i + k].X;
-                f[4 + 3 * k] = o.Vertices[i + k].Y;
-                f[5 + 3 * k] = o.Vertices[i + k].Z;
-            }
-            std::memcpy(rec, f, 48);
-            out.write(rec, 50);
-        }
-    return path;
-}
-
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
+using bench::Median;
+using bench::TBenchDialogs;
+using bench::WriteSphere;
 
 // Milliseconds from loading the file to the view's next frame.
 double OpenToFrame(ui::TForm1& form, const std::string& file)
