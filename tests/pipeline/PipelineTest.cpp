@@ -158,6 +158,9 @@ INSTANTIATE_TEST_SUITE_P(
 // under a 3 GB address-space limit they are refused before cutting, at once.
 TEST(Pipeline, HeadPathsBeyondTheMemoryLimitAreRefusedBeforeCutting)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer's shadow memory does not fit under an address-space limit";
+#endif
     const auto t0 = std::chrono::steady_clock::now();
     const TBeh b = Spust(Args(kMeze, "TenkaVrstva1e6", Model("cube.stl")), "ulimit -v 3000000; ");
     const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
