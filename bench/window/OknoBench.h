@@ -1,10 +1,14 @@
 // What the window benchmarks share: a dialogs seam that never blocks, the
-// models written as binary STL, medians.
+// models written as binary STL, the time to a model's first frame, medians.
 #pragma once
 
+#include "scene/gl/SceneViewer.h"
 #include "workbench/core/RezGeneratory.h"
 #include "workbench/ui/QtDialogs.h"
+#include "workbench/ui/Unit1.h"
 
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QString>
 
 #include <algorithm>
@@ -56,6 +60,17 @@ inline std::string WriteStl(const core::TRezTeleso& t, const std::string& path)
 inline std::string WriteSphere(const QString& dir)
 {
     return WriteStl(core::generatory::Koule(100, 100, 25, 25, 500, 1000), (dir + "/koule.stl").toStdString());
+}
+
+// Milliseconds from loading the file to the view's next frame.
+inline double OpenToFrame(ui::TForm1& form, const std::string& file)
+{
+    QElapsedTimer t;
+    t.start();
+    const int before = form.SceneViewer->FramesRendered();
+    form.NactiSTL(file);
+    while (form.SceneViewer->FramesRendered() == before) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    return double(t.nsecsElapsed()) / 1e6;
 }
 
 inline double Median(std::vector<double> v)

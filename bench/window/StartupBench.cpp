@@ -38,6 +38,7 @@ extern char** environ;
 namespace {
 
 using bench::Median;
+using bench::OpenToFrame;
 using bench::TBenchDialogs;
 using bench::WriteSphere;
 
@@ -111,17 +112,6 @@ std::optional<TStart> FirstFrame(const std::string& exe, const std::vector<std::
         return true;
     });
     return ok ? std::optional<TStart>(r) : std::nullopt;
-}
-
-// Milliseconds from loading the file to the view's next frame.
-double OpenToFrame(ui::TForm1& form, const std::string& file)
-{
-    QElapsedTimer t;
-    t.start();
-    const int before = form.SceneViewer->FramesRendered();
-    form.NactiSTL(file);
-    while (form.SceneViewer->FramesRendered() == before) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    return double(t.nsecsElapsed()) / 1e6;
 }
 
 // The child's part: a fresh window, the sphere opened twice.

@@ -39,19 +39,9 @@
 namespace {
 
 using bench::Median;
+using bench::OpenToFrame;
 using bench::TBenchDialogs;
 using bench::WriteSphere;
-
-// Milliseconds from loading the file to the view's next frame.
-double OpenToFrame(ui::TForm1& form, const std::string& file)
-{
-    QElapsedTimer t;
-    t.start();
-    const int before = form.SceneViewer->FramesRendered();
-    form.NactiSTL(file);
-    while (form.SceneViewer->FramesRendered() == before) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    return double(t.nsecsElapsed()) / 1e6;
-}
 
 void Par(ui::TForm1& form, const char* name, const char* text) { form.Par->Edit(name)->setText(QString::fromLatin1(text)); }
 
