@@ -2,87 +2,312 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
-#include <limits>
+#include <iterator>
+#include <sstream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <sys/resource.h>
 #include <unistd.h>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace platform {
 
 namespace {
 
-constexpr std::uint64_t Neomezeno = std::numeric_limits<std::uint64_t>::max();
+constexpr std::uint64_t Neomezeno = kUnlimitedMemory;
 
-// The value of "Key:   123 kB" in a /proc file, in bytes.
-std::uint64_t ProcKb(const char* file, const std::string& key)
-{
-    std::ifstream in(file);
-    std::string name;
-    std::uint64_t kb = 0;
-    while (in >> name) {
-        if (name == key) {
-            if (in >> kb) return kb * 1024;
-            break;
-        }
-        in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
-    }
-    return Neomezeno;
-}
+std::uint64_t Minus(std::uint64_t a, std::uint64_t b) { return a > b ? a - b : 0; }
+std::uint64_t Plus(std::uint64_t a, std::uint64_t b) { return a > Neomezeno - b ? Neomezeno : a + b; }
 
-// A single number in a file ("max" or nothing: no limit).
-std::uint64_t CisloZeSouboru(const std::string& file)
+// A whole decimal number, or nothing ("max", empty, junk, too big).
+std::optional<std::uint64_t> Cislo(std::string_view s)
 {
-    std::ifstream in(file);
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == '\n' || s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+        s.remove_suffix(1);
+    if (s.empty()) return std::nullopt;
     std::uint64_t v = 0;
-    if (in >> v) return v;
-    return Neomezeno;
+    for (char c : s) {
+        if (c < '0' || c > '9') return std::nullopt;
+        const auto d = static_cast<std::uint64_t>(c - '0');
+        if (v > (Neomezeno - d) / 10) return std::nullopt;
+        v = v * 10 + d;
+    }
+    return v;
 }
 
-// What the control group still lets the process take (v2, else v1's
-// memory controller).
-std::uint64_t ZbytekSkupiny()
+// The value of "key value [kB]" lines (meminfo, status, a group's
+// memory.stat), in bytes where the unit is kB.
+std::optional<std::uint64_t> Hodnota(const std::string& text, std::string_view key)
 {
-    std::ifstream in("/proc/self/cgroup");
-    std::string line;
-    std::uint64_t r = Neomezeno;
-    auto zbytek = [](const std::string& max, const std::string& used) {
-        const std::uint64_t m = CisloZeSouboru(max);
-        if (m == Neomezeno) return Neomezeno;
-        const std::uint64_t u = CisloZeSouboru(used);
-        if (u == Neomezeno) return Neomezeno;
-        return m > u ? m - u : 0;
-    };
-    while (std::getline(in, line)) {
-        const size_t a = line.find(':'), b = a == std::string::npos ? a : line.find(':', a + 1);
-        if (b == std::string::npos) continue;
-        const std::string controllers = line.substr(a + 1, b - a - 1), path = line.substr(b + 1);
-        if (controllers.empty())
-            r = std::min(r, zbytek("/sys/fs/cgroup" + path + "/memory.max", "/sys/fs/cgroup" + path + "/memory.current"));
-        else if (controllers == "memory")
-            r = std::min(r, zbytek("/sys/fs/cgroup/memory" + path + "/memory.limit_in_bytes",
-                                   "/sys/fs/cgroup/memory" + path + "/memory.usage_in_bytes"));
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        std::string_view line(text.data() + at, end - at);
+        at = end + 1;
+        if (line.size() <= key.size() || line.substr(0, key.size()) != key) continue;
+        std::string_view rest = line.substr(key.size());
+        if (rest.front() != ' ' && rest.front() != '\t') continue;
+        bool kb = false;
+        if (rest.size() >= 3 && rest.substr(rest.size() - 3) == " kB") {
+            kb = true;
+            rest.remove_suffix(3);
+        }
+        const std::optional<std::uint64_t> v = Cislo(rest);
+        if (!v) return std::nullopt;
+        if (!kb) return v;
+        return *v > Neomezeno / 1024 ? Neomezeno : *v * 1024;
     }
+    return std::nullopt;
+}
+
+std::vector<std::string_view> Slova(std::string_view line, char sep)
+{
+    std::vector<std::string_view> r;
+    size_t at = 0;
+    while (at <= line.size()) {
+        size_t end = line.find(sep, at);
+        if (end == std::string_view::npos) end = line.size();
+        if (sep != ' ' || end > at) r.push_back(line.substr(at, end - at));
+        at = end + 1;
+    }
+    return r;
+}
+
+// mountinfo writes a space, tab, newline or backslash in a path as \ooo.
+std::string Odescapuj(std::string_view s)
+{
+    std::string r;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '\\' && i + 3 < s.size() && s[i + 1] >= '0' && s[i + 1] <= '3' && s[i + 2] >= '0' && s[i + 2] <= '7' && s[i + 3] >= '0' &&
+            s[i + 3] <= '7') {
+            r += static_cast<char>((s[i + 1] - '0') * 64 + (s[i + 2] - '0') * 8 + (s[i + 3] - '0'));
+            i += 3;
+        } else {
+            r += s[i];
+        }
+    }
+    return r;
+}
+
+// A group's folder, and whether it is one of v1's memory controller.
+struct TSkupina {
+    std::string Slozka;
+    bool V1 = false;
+};
+
+// A mounted control-group hierarchy: where it is, and which part of the
+// hierarchy it shows.
+struct TPripojeni {
+    std::string Koren;   // the hierarchy's folder mounted there
+    std::string Misto;   // the mount point
+};
+
+// The mount of the v2 hierarchy (v1 == false) or of v1's memory controller.
+std::optional<TPripojeni> Pripojeni(const std::string& mountinfo, bool v1)
+{
+    size_t at = 0;
+    while (at < mountinfo.size()) {
+        size_t end = mountinfo.find('\n', at);
+        if (end == std::string::npos) end = mountinfo.size();
+        const std::vector<std::string_view> w = Slova(std::string_view(mountinfo).substr(at, end - at), ' ');
+        at = end + 1;
+        // ID parent dev root mountpoint options [optional...] - type source superoptions
+        const auto dash = std::find(w.begin(), w.end(), std::string_view("-"));
+        if (w.size() < 5 || dash == w.end() || w.end() - dash < 4) continue;
+        const std::string_view typ = dash[1];
+        if (!v1 && typ != "cgroup2") continue;
+        if (v1) {
+            if (typ != "cgroup") continue;
+            const std::vector<std::string_view> opts = Slova(dash[3], ',');
+            if (std::find(opts.begin(), opts.end(), std::string_view("memory")) == opts.end()) continue;
+        }
+        return TPripojeni{Odescapuj(w[3]), Odescapuj(w[4])};
+    }
+    return std::nullopt;
+}
+
+// What one group lets its members take: its limit less what it holds that
+// cannot be reclaimed.
+std::uint64_t ZbytekUrovne(const TMemorySources& s, const std::string& dir, bool v1)
+{
+    auto cislo = [&](const char* file) -> std::optional<std::uint64_t> {
+        const std::optional<std::string> t = s.Read(dir + "/" + file);
+        if (!t) return std::nullopt;
+        return Cislo(*t);
+    };
+    // v2's high mark is a limit too: past it the group's members are held
+    // back until memory is reclaimed.
+    std::uint64_t limit = Neomezeno;
+    for (const char* file : {v1 ? "memory.limit_in_bytes" : "memory.max", v1 ? "" : "memory.high"})
+        if (*file)
+            if (const std::optional<std::uint64_t> v = cislo(file)) limit = std::min(limit, *v);
+    if (limit == Neomezeno) return Neomezeno;
+    const std::optional<std::uint64_t> used = cislo(v1 ? "memory.usage_in_bytes" : "memory.current");
+    // A limit without its usage: nothing known of what is left.
+    if (!used) return Neomezeno;
+    std::uint64_t cache = 0;
+    if (const std::optional<std::string> stat = s.Read(dir + "/memory.stat")) {
+        // v1 gives the group's own and, as total_*, its subtree's; usage
+        // counts the subtree.
+        auto pole = [&](const char* key) {
+            if (v1)
+                if (const std::optional<std::uint64_t> v = Hodnota(*stat, std::string("total_") + key)) return *v;
+            return Hodnota(*stat, key).value_or(0);
+        };
+        cache = Plus(pole("inactive_file"), pole("active_file"));
+    }
+    return Minus(limit, Minus(*used, cache));
+}
+
+// The folders of the process's groups and of every group above them, each
+// with whether it is v1's.
+std::vector<TSkupina> SkupinyProcesu(const TMemorySources& s)
+{
+    std::vector<TSkupina> r;
+    const std::optional<std::string> cgroup = s.Read("/proc/self/cgroup");
+    if (!cgroup) return r;
+    std::optional<std::string> mountinfo;
+    size_t at = 0;
+    while (at < cgroup->size()) {
+        size_t end = cgroup->find('\n', at);
+        if (end == std::string::npos) end = cgroup->size();
+        const std::string_view line = std::string_view(*cgroup).substr(at, end - at);
+        at = end + 1;
+        const size_t a = line.find(':'), b = a == std::string_view::npos ? a : line.find(':', a + 1);
+        if (b == std::string_view::npos) continue;
+        const std::string_view controllers = line.substr(a + 1, b - a - 1);
+        const std::string path(line.substr(b + 1));
+        bool v1 = false;
+        if (controllers.empty()) {
+            if (line.substr(0, a) != "0") continue;
+        } else {
+            const std::vector<std::string_view> c = Slova(controllers, ',');
+            if (std::find(c.begin(), c.end(), std::string_view("memory")) == c.end()) continue;
+            v1 = true;
+        }
+        if (!mountinfo) mountinfo = s.Read("/proc/self/mountinfo");
+        if (!mountinfo) break;
+        const std::optional<TPripojeni> m = Pripojeni(*mountinfo, v1);
+        if (!m) continue;
+        // The group's path as the mount shows it; one outside what is
+        // mounted cannot be read.
+        std::string rel;
+        if (m->Koren == "/") {
+            rel = path;
+        } else if (path == m->Koren || (path.size() > m->Koren.size() && path.compare(0, m->Koren.size(), m->Koren) == 0 &&
+                                        path[m->Koren.size()] == '/')) {
+            rel = path.substr(m->Koren.size());
+        } else {
+            continue;
+        }
+        while (!rel.empty() && rel.back() == '/') rel.pop_back();
+        // From the group up to the top of the mount.
+        for (;;) {
+            r.push_back({m->Misto + rel, v1});
+            if (rel.empty()) break;
+            rel.erase(rel.rfind('/'));
+        }
+    }
+    return r;
+}
+
+// What the system can give now: MemAvailable and each group's remainder.
+std::uint64_t Fyzicka(const TMemorySources& s, const std::vector<TSkupina>& skupiny)
+{
+    std::uint64_t r = Neomezeno;
+    if (const std::optional<std::string> meminfo = s.Read("/proc/meminfo")) {
+        if (const std::optional<std::uint64_t> v = Hodnota(*meminfo, "MemAvailable:")) {
+            r = *v;
+        } else if (const std::optional<std::uint64_t> free = Hodnota(*meminfo, "MemFree:")) {
+            // Kernels before 3.14: free pages and the page cache the system can drop.
+            r = Plus(Plus(*free, Hodnota(*meminfo, "Active(file):").value_or(0)),
+                     Plus(Hodnota(*meminfo, "Inactive(file):").value_or(0),
+                          Hodnota(*meminfo, "SReclaimable:").value_or(0)));
+        }
+    }
+    for (const TSkupina& g : skupiny) r = std::min(r, ZbytekUrovne(s, g.Slozka, g.V1));
+    return r;
+}
+
+std::optional<std::string> CtiSoubor(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::string r((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return std::nullopt;
     return r;
 }
 
 }  // namespace
 
-std::uint64_t AvailableMemory()
+TMemorySources SystemMemorySources()
 {
-    std::uint64_t r = ProcKb("/proc/meminfo", "MemAvailable:");
-    if (r == Neomezeno) {
-        const long pages = ::sysconf(_SC_AVPHYS_PAGES), size = ::sysconf(_SC_PAGESIZE);
-        if (pages > 0 && size > 0) r = static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(size);
-    }
+    TMemorySources s;
+    s.Read = CtiSoubor;
     rlimit lim{};
-    if (::getrlimit(RLIMIT_AS, &lim) == 0 && lim.rlim_cur != RLIM_INFINITY) {
-        const std::uint64_t used = ProcKb("/proc/self/status", "VmSize:");
-        const std::uint64_t cur = static_cast<std::uint64_t>(lim.rlim_cur);
-        r = std::min(r, used == Neomezeno ? cur : (cur > used ? cur - used : 0));
+    if (::getrlimit(RLIMIT_AS, &lim) == 0 && lim.rlim_cur != RLIM_INFINITY)
+        s.AddressSpaceLimit = static_cast<std::uint64_t>(lim.rlim_cur);
+#if defined(__GLIBC__)
+    if (s.AddressSpaceLimit != Neomezeno) s.HeapFree = mallinfo2().fordblks;
+#endif
+    return s;
+}
+
+TMemoryRoom MemoryRoom(const TMemorySources& s)
+{
+    TMemoryRoom r;
+    r.Physical = Fyzicka(s, SkupinyProcesu(s));
+    if (s.AddressSpaceLimit != Neomezeno)
+        r.AddressSpace = Minus(Plus(s.AddressSpaceLimit, s.HeapFree), MemoryInUse(s).Mapped);
+    return r;
+}
+
+TMemoryUse MemoryInUse(const TMemorySources& s)
+{
+    TMemoryUse u;
+    if (const std::optional<std::string> status = s.Read("/proc/self/status")) {
+        u.Mapped = Hodnota(*status, "VmSize:").value_or(0);
+        u.Private = Plus(Hodnota(*status, "RssAnon:").value_or(0), Hodnota(*status, "RssShmem:").value_or(0));
     }
-    return std::min(r, ZbytekSkupiny());
+    return u;
+}
+
+std::uint64_t AvailableMemory() { return MemoryRoom(SystemMemorySources()).Least(); }
+
+struct TMemoryWatch::TSkupiny {
+    std::vector<TSkupina> Seznam;
+};
+
+TMemoryWatch::TMemoryWatch(TMemorySources s)
+    : s_(std::move(s)), skupiny_(std::make_shared<TSkupiny>(TSkupiny{SkupinyProcesu(s_)})), start_(MemoryInUse(s_))
+{
+    room_.Physical = Fyzicka(s_, skupiny_->Seznam);
+    if (s_.AddressSpaceLimit != Neomezeno)
+        room_.AddressSpace = Minus(Plus(s_.AddressSpaceLimit, s_.HeapFree), start_.Mapped);
+}
+
+std::uint64_t TMemoryWatch::Left() const
+{
+    // Kept back: what the program needs besides the job, up to 32 MB.
+    auto zbyva = [](std::uint64_t room, std::uint64_t free) {
+        if (room == Neomezeno) return Neomezeno;
+        return Minus(free, std::min<std::uint64_t>(std::uint64_t(32) << 20, room / 32));
+    };
+    const TMemoryUse now = MemoryInUse(s_);
+    // What the job took, and what others took meanwhile: the system tells.
+    const std::uint64_t fyzicka =
+        std::min(Minus(room_.Physical, Minus(now.Private, start_.Private)), Fyzicka(s_, skupiny_->Seznam));
+    return std::min(zbyva(room_.Physical, fyzicka),
+                    zbyva(room_.AddressSpace, Minus(room_.AddressSpace, Minus(now.Mapped, start_.Mapped))));
 }
 
 }  // namespace platform

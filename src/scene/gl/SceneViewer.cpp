@@ -672,6 +672,14 @@ struct TSceneViewer::TRenderer {
     }
 };
 
+std::size_t TSceneViewer::LineBytes()
+{
+    // A hash node holds its link and key beside the slot; a bucket points at it.
+    return sizeof(void*) + sizeof(std::uint64_t) + sizeof(TLineSlot) + sizeof(void*) + sizeof(TLineItem);
+}
+
+std::size_t TSceneViewer::LineNodeBytes() { return sizeof(TVector3f); }
+
 TSceneViewer::TSceneViewer(QWidget* parent) : QOpenGLWidget(parent), m_Renderer(std::make_unique<TRenderer>())
 {
     QSurfaceFormat fmt = format();

@@ -9,6 +9,7 @@
 
 #include <QOpenGLWidget>
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -57,6 +58,10 @@ public:
     std::uint64_t UploadedBytes() const;
     std::uint64_t NodeBytesUploaded() const;
     int NodeUploads() const;
+    // The least the view keeps for each line object it draws, and for each
+    // of its nodes (its slot, its draw item, the node on the GPU).
+    static std::size_t LineBytes();
+    static std::size_t LineNodeBytes();
     // True when meshes are drawn by shaders (OpenGL 3.0; the environment
     // variable MORVELAN_FIXED_FUNCTION turns them off), false on the
     // fixed-function drawing. Known once the view was first drawn.

@@ -189,8 +189,10 @@ TDavkaVysledek ZpracujDavku(const TDavka& D)
             if (!text.empty()) return w.Zprava(text);
         const std::vector<TRezTeleso> telesa = TelesaProRez(w.Modely);
         if (std::string text = KontrolaPoctuVrstev(telesa, par); !text.empty()) return w.Zprava(std::move(text));
+        const platform::TMemoryWatch hlidac;
         TPametDrah pamet;
-        pamet.Rozpocet = D.Pamet ? D.Pamet() : platform::AvailableMemory();
+        if (D.Pamet) pamet.Rozpocet = D.Pamet();
+        else HlidejPamet(pamet, hlidac);
         if (std::string text = KontrolaPameti(telesa, par, pamet); !text.empty()) return w.Zprava(std::move(text));
         std::vector<TDraha> Lines;
         TTicheUdalosti udalosti(r.Zpravy);

@@ -18,7 +18,9 @@ struct TDavka {
     bool Oktra = false;              // the simulation program's dialect
     std::vector<std::string> Modely; // STL models and projects as named on the command line, in order
     std::string Ulozit;              // written at the end as the save command writes it; empty: nothing
-    std::function<std::uint64_t()> Pamet;  // what slicing may fill; empty: the memory available
+    // What the head paths may fill; empty: what the process takes is measured
+    // against the memory there is.
+    std::function<std::uint64_t()> Pamet;
 };
 
 struct TDavkaVysledek {

@@ -141,6 +141,12 @@ std::string ZpravaZastaveniPameti(std::int64_t vrstva, std::uint64_t rozpocet)
                             static_cast<long long>(vrstva), MBDolu(rozpocet));
 }
 
+void HlidejPamet(TPametDrah& pamet, const platform::TMemoryWatch& hlidac)
+{
+    pamet.Rozpocet = hlidac.Room();
+    pamet.Zbyva = [&hlidac] { return hlidac.Left(); };
+}
+
 std::string KontrolaPameti(const std::vector<TRezTeleso>& modely, const TRezPar& par, const TPametDrah& pamet)
 {
     const std::uint64_t potreba = OdhadPametiDrah(modely, par, pamet);
@@ -241,12 +247,31 @@ public:
         }
         for (TPolyline& c : R) {
             PridejKonturu(c, j, Z);
-            if (zabrano_ + Lines_.capacity() * Slot > pamet_.Rozpocet) Zastav(j);
+            Over(j);
         }
     }
 
 private:
+    // Measured memory is read again each time the list's own count has grown
+    // this much: often enough to see the caller's copies grow with it, seldom
+    // enough to cost nothing beside the cutting.
+    static constexpr std::uint64_t KrokMereni = std::uint64_t(256) << 10;
+
     [[noreturn]] void Zastav(int j) { throw EPametDrah(ZpravaZastaveniPameti(j, pamet_.Rozpocet)); }
+
+    std::uint64_t Vlastni() const { return zabrano_ + Lines_.capacity() * Slot; }
+
+    // Stops the command once the list outgrows what there is.
+    void Over(int j)
+    {
+        if (!pamet_.Zbyva) {
+            if (Vlastni() > pamet_.Rozpocet) Zastav(j);
+            return;
+        }
+        if (Vlastni() < zmereno_ + KrokMereni) return;
+        zmereno_ = Vlastni();
+        if (pamet_.Zbyva() == 0) Zastav(j);
+    }
 
     // Counts an entry once its nodes are in.
     void Zapocitej(const TDraha& e) { zabrano_ += PametZaznamu(e.Uzly.capacity(), pamet_) - Slot; }
@@ -255,8 +280,13 @@ private:
     {
         // A full array doubles, holding the old one until the entries moved.
         if (Lines_.size() == Lines_.capacity()) {
-            const std::uint64_t cap = Lines_.capacity();
-            if (zabrano_ + 3 * std::max<std::uint64_t>(cap, 1) * Slot > pamet_.Rozpocet) Zastav(j);
+            const std::uint64_t novy = 2 * std::max<std::uint64_t>(Lines_.capacity(), 1) * Slot;
+            if (pamet_.Zbyva) {
+                zmereno_ = Vlastni();
+                if (novy > pamet_.Zbyva()) Zastav(j);
+            } else if (Vlastni() + novy > pamet_.Rozpocet) {
+                Zastav(j);
+            }
         }
         TDraha& e = Lines_.emplace_back();
         e.Vrstva = j;
@@ -350,6 +380,7 @@ private:
     std::vector<TDraha>& Lines_;
     const TPametDrah& pamet_;
     std::uint64_t zabrano_ = 0;        // what the entries take beside their slots
+    std::uint64_t zmereno_ = 0;        // Vlastni() at the last reading of Zbyva
     double Px_ = 0, Py_ = 0, Pz_ = 0;  // the last node of the last print entry
     int k_ = 0;                        // single closed contours met so far
 };

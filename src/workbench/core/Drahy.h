@@ -3,9 +3,11 @@
 // head-path list, travels and printing moves in the order the head moves.
 #pragma once
 
+#include "platform/Memory.h"
 #include "workbench/core/Rez.h"
 
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <stdexcept>
@@ -51,14 +53,22 @@ std::string KontrolaTolSTL(const TRezPar& par);
 // Needs KontrolaTlVrstvy to pass.
 std::string KontrolaPoctuVrstev(const std::vector<TRezTeleso>& modely, const TRezPar& par);
 
-// What the head-path list may take while it is built, and what each entry
-// and each node costs beyond the core's own record where the caller keeps a
-// copy of its own (the window's line objects).
+// What the head-path list may take while it is built. Without Zbyva the
+// list's own entries are counted against Rozpocet; with it, Zbyva tells what
+// the process may still take as really measured (the caller's copies and
+// everything else the job allocates included), and Rozpocet is the room there
+// was at the start. NaZaznam and NaUzel are the least the caller's copy takes
+// per entry and per node: the estimate before cutting counts them.
 struct TPametDrah {
     std::uint64_t Rozpocet = std::numeric_limits<std::uint64_t>::max();  // bytes
     std::uint64_t NaZaznam = 0;
     std::uint64_t NaUzel = 0;
+    std::function<std::uint64_t()> Zbyva;
 };
+
+// Counts what the process really takes against the room the watch found;
+// the watch must outlive the use of pamet.
+void HlidejPamet(TPametDrah& pamet, const platform::TMemoryWatch& hlidac);
 
 // Slicing stopped because the list would outgrow TPametDrah::Rozpocet; the
 // list is emptied.

@@ -166,11 +166,13 @@ public:
     // True while slicing runs: it processes events between passes, and
     // nothing may change the models, parameters or paths meanwhile.
     bool Rezani() const { return rezani_; }
-    // The memory slicing may fill, asked anew at each slicing; tests set a
-    // budget of their own.
+    // Slicing measures what the process takes against the memory there is;
+    // tests set a budget of their own instead, which the head paths and the
+    // window's least per entry and node are counted against.
     std::function<std::uint64_t()> DostupnaPamet;
-    // What one entry and one node cost in the window beyond the core's record:
-    // the line object, its record and what the view keeps of it.
+    // The least one entry and one node take in the window beyond the core's
+    // record (the line object, its record and what the view keeps of it), and
+    // the tests' budget.
     core::TPametDrah PametOkna() const;
 
     // G-code for the printer and for the simulation program.

@@ -5,6 +5,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Memory.h"
 #include "scene/SceneObjects.h"
+#include "scene/gl/SceneViewer.h"
 #include "workbench/core/RezModelu.h"
 #include "workbench/ui/Modely.h"
 #include "workbench/ui/Parametry.h"
@@ -26,13 +27,14 @@ namespace {
 // Thrown out of a pass when the window is being closed.
 struct TPreruseniRezu {};
 
-// What the window keeps per head-path entry beside the core's record (its
-// line object and record, the view's slot), and per node (the line object's
-// copy and the view's buffers), fitted to bench_pamet_rezu's figures: some
-// 1.1 KB beyond the core per entry of a prism's layers, 7 KB per entry of a
-// 64-gon's.
-constexpr std::uint64_t kPametZaznamuOkna = 500;
-constexpr std::uint64_t kPametUzluOkna = 190;
+// The least the window keeps per head-path entry beside the core's record
+// (its line object and record, the child pointer, what the view keeps of it)
+// and per node (the line object's copy, the view's). What slicing really
+// takes is measured while it runs; these only make the estimate before
+// cutting tighter.
+const std::uint64_t kPametZaznamuOkna = sizeof(scene::TLines) + sizeof(TLines) + sizeof(void*) +
+                                        scene::TSceneViewer::LineBytes();
+const std::uint64_t kPametUzluOkna = sizeof(scene::TVector3f) + scene::TSceneViewer::LineNodeBytes();
 
 }  // namespace
 
@@ -85,7 +87,7 @@ core::TPametDrah TForm1::PametOkna() const
     core::TPametDrah p;
     p.NaZaznam = kPametZaznamuOkna;
     p.NaUzel = kPametUzluOkna;
-    p.Rozpocet = DostupnaPamet ? DostupnaPamet() : platform::AvailableMemory();
+    if (DostupnaPamet) p.Rozpocet = DostupnaPamet();
     return p;
 }
 
@@ -119,9 +121,13 @@ void TForm1::TB_RezyClick()
         Dialogs().Message(platform::TMsgKind::Error, chyba);
         return;
     }
+    // What the process takes from here on is measured against the room
+    // there is now, unless a test set a budget of its own.
+    const platform::TMemoryWatch hlidac;
+    core::TPametDrah pamet = PametOkna();
+    if (!DostupnaPamet) core::HlidejPamet(pamet, hlidac);
     // The old paths are freed before the new ones are built: their memory
     // counts as available.
-    core::TPametDrah pamet = PametOkna();
     const std::uint64_t stare = core::PametDrah(Drahy, pamet);
     pamet.Rozpocet = pamet.Rozpocet > UINT64_MAX - stare ? UINT64_MAX : pamet.Rozpocet + stare;
     if (const std::string chyba = core::KontrolaPameti(telesa, par, pamet); !chyba.empty()) {

@@ -489,7 +489,9 @@ TEST(Drahy, MemoryEstimateIsALowerBoundOfWhatSlicingTakes)
                     << m.nazev << (spirala ? ", spiral" : "") << ", lift " << zdvih;
             }
     // The window's own copies count too.
-    const TPametDrah okno{0, 500, 190};
+    TPametDrah okno;
+    okno.NaZaznam = 500;
+    okno.NaUzel = 190;
     EXPECT_EQ(PametZaznamu(4, okno), PametZaznamu(4, {}) + 500 + 4 * 190);
 }
 
@@ -542,5 +544,68 @@ TEST(Drahy, HeadPathsBeyondTheBudgetAreRefusedOrStopped)
         pamet.Rozpocet = Spicka(Drahy(kostka, p, z2, zp)) + 3 * 2048 * sizeof(TDraha);
         EXPECT_TRUE(VypoctiDrahy(kostka, p, z2, L, zp, pamet));
         EXPECT_EQ(L.back().Vrstva, 1000);
+    }
+}
+
+// Measured memory: the job runs while what the process may still take lasts,
+// whatever the list's own count says, and is read seldom.
+TEST(Drahy, MeasuredMemoryDecidesWhenTheJobStops)
+{
+    const std::vector<TRezTeleso> kostka = {Kvadr(0, 0, 0, 10, 10, 10)};
+    const TRezPar p = Par(0.001);  // 10,000 layers
+    const std::uint64_t odhad = OdhadPametiDrah(kostka, p, {});
+    for (TZpusobRezu zp : Zpusoby) {
+        // Room for the estimate only, where the list's own count would stop
+        // the job (see above), but what is measured has room left.
+        TPametDrah pamet;
+        pamet.Rozpocet = odhad;
+        int cteni = 0;
+        pamet.Zbyva = [&cteni] {
+            ++cteni;
+            return std::uint64_t(1) << 40;
+        };
+        TZaznam z;
+        std::vector<TDraha> L;
+        EXPECT_TRUE(VypoctiDrahy(kostka, p, z, L, zp, pamet));
+        EXPECT_EQ(L.back().Vrstva, 10000);
+        // Each doubling of the array, and each 256 kB the list grows by.
+        const std::uint64_t doubling = std::bit_width(L.size()) + 1;
+        EXPECT_LE(std::uint64_t(cteni), PametDrah(L, {}) / (256 << 10) + doubling) << "read seldom";
+        EXPECT_GE(std::uint64_t(cteni), PametDrah(L, {}) / (256 << 10)) << "read as the list grows";
+
+        // The room is spent at layer 5000: the job stops there, empties the
+        // list and names the room there was at the start.
+        struct TDoVrstvy : TZaznam {
+            bool dost = true;
+            void OnPass(double Z) override
+            {
+                TZaznam::OnPass(Z);
+                if (Z > 5.0) dost = false;
+            }
+        } d;
+        pamet.Rozpocet = 300 << 20;
+        pamet.Zbyva = [&d] { return d.dost ? std::uint64_t(1) << 40 : 0; };
+        try {
+            VypoctiDrahy(kostka, p, d, L, zp, pamet);
+            ADD_FAILURE() << "not stopped";
+        } catch (const EPametDrah& e) {
+            EXPECT_NE(std::string(e.what()).find(" přesáhly dostupnou paměť (300 MB), řezání bylo zastaveno."),
+                      std::string::npos)
+                << e.what();
+        }
+        EXPECT_GT(d.Pruchody.size(), 5000u);
+        // A layer's two entries take more than 100 bytes beside their slots.
+        EXPECT_LT(d.Pruchody.size(), 5000u + (256u << 10) / 100) << "stopped within 256 kB of the list's growth";
+        EXPECT_TRUE(L.empty());
+        EXPECT_EQ(L.capacity(), 0u);
+
+        // Too little for the array's next doubling: stopped before it is made.
+        pamet.Zbyva = [] { return std::uint64_t(1000) * sizeof(TDraha); };
+        try {
+            VypoctiDrahy(kostka, p, z, L, zp, pamet);
+            ADD_FAILURE() << "not stopped";
+        } catch (const EPametDrah&) {
+        }
+        EXPECT_TRUE(L.empty());
     }
 }
