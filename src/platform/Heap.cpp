@@ -12,14 +12,17 @@
 
 namespace platform {
 
+namespace {
+constexpr std::size_t kHuge = std::size_t(2) << 20;
+constexpr std::size_t kReserve = std::size_t(512) << 20;
+bool g_prepared = false;
+}  // namespace
+
 void PrepareHeap()
 {
 #if defined(__linux__) && defined(__GLIBC__)
-    static bool done = false;
-    if (done) return;
-    done = true;
-    constexpr std::size_t kHuge = std::size_t(2) << 20;
-    constexpr std::size_t kReserve = std::size_t(512) << 20;
+    if (g_prepared) return;
+    g_prepared = true;
     // Blocks up to 32 MB from the heap rather than from mappings of their
     // own, which would be fresh memory each time; freed memory stays.
     mallopt(M_MMAP_THRESHOLD, 32 << 20);
@@ -45,6 +48,27 @@ void PrepareHeap()
     std::free(probe);
     // Later growth in ordinary steps.
     mallopt(M_TOP_PAD, 1 << 20);
+#endif
+}
+
+void ReturnFreeMemory()
+{
+#if defined(__linux__) && defined(__GLIBC__)
+    if (!g_prepared) {
+        malloc_trim(0);
+        return;
+    }
+    // The room prepared at the heap's top stays mapped, with its huge pages
+    // asked for, so that the next model's first frame is as quick; only its
+    // pages go back. (The free blocks below it the trim gives back itself.)
+    malloc_trim(kReserve);
+    const std::size_t top = mallinfo2().keepcost;
+    const auto end = reinterpret_cast<std::uintptr_t>(sbrk(0));
+    const std::uintptr_t page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    if (top < 2 * page || end < top) return;
+    // The top block's header stays.
+    const std::uintptr_t from = (end - top + 64 + page - 1) / page * page, to = end / page * page;
+    if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
 #endif
 }
 

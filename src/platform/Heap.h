@@ -10,4 +10,8 @@ namespace platform {
 // does nothing where the C library or the system cannot do it.
 void PrepareHeap();
 
+// Gives what the heap holds free back to the system, once the work that
+// used it is done: its pages, wherever they lie in the heap.
+void ReturnFreeMemory();
+
 }  // namespace platform

@@ -165,7 +165,9 @@ struct TSceneViewer::TRenderer {
     {
         for (TLinePage& p : Pages) Gl->glDeleteBuffers(1, &p.Vbo);
         Pages.clear();
-        Lines.clear();
+        // With their room: the paths of a big job leave much of it.
+        decltype(Lines)().swap(Lines);
+        std::vector<TLineItem>().swap(Items);
         LiveNodes = WastedNodes = 0;
     }
 
@@ -667,8 +669,10 @@ struct TSceneViewer::TRenderer {
                 ++it;
             }
         }
-        // Freed and regrown paths leave holes; start over when they dominate.
-        if (WastedNodes > 4 * kPageNodes && WastedNodes > 2 * LiveNodes) ReleaseLines();
+        // Freed and regrown paths leave holes; start over when they dominate,
+        // and give everything back once no line is left.
+        if (Lines.empty() ? !Pages.empty() : WastedNodes > 4 * kPageNodes && WastedNodes > 2 * LiveNodes)
+            ReleaseLines();
     }
 };
 
@@ -692,6 +696,13 @@ TSceneViewer::TSceneViewer(QWidget* parent) : QOpenGLWidget(parent), m_Renderer(
 
 std::uint64_t TSceneViewer::NodeBytesUploaded() const { return m_Renderer->NodeBytes; }
 int TSceneViewer::NodeUploads() const { return m_Renderer->NodeUploads; }
+
+std::uint64_t TSceneViewer::LineBufferBytes() const
+{
+    std::uint64_t r = 0;
+    for (const TLinePage& p : m_Renderer->Pages) r += std::uint64_t(p.Capacity) * sizeof(TVector3f);
+    return r;
+}
 
 bool TSceneViewer::UsesShaders() const { return m_Renderer->ShaderPath; }
 

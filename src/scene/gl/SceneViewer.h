@@ -58,6 +58,8 @@ public:
     std::uint64_t UploadedBytes() const;
     std::uint64_t NodeBytesUploaded() const;
     int NodeUploads() const;
+    // Bytes of the buffers that hold line nodes on the GPU now.
+    std::uint64_t LineBufferBytes() const;
     // The least the view keeps for each line object it draws, and for each
     // of its nodes (its slot, its draw item, the node on the GPU).
     static std::size_t LineBytes();

@@ -31,6 +31,7 @@ class QScrollArea;
 class QSlider;
 class QTabWidget;
 class QToolBar;
+class QTimer;
 class QToolButton;
 
 namespace controls { class TRealEdit; }
@@ -160,6 +161,9 @@ public:
     // Slicing and the head-path list.
     void TB_RezyClick();
     void UvolniDrahy();
+    // Once the loop has been idle a while after work that freed much, the
+    // freed memory goes back to the system.
+    void VratPametPozdeji();
     std::vector<TLines> Lines;
     // The same entries as plain data, nodes included, for the G-code writers.
     std::vector<core::TDraha> Drahy;
@@ -340,6 +344,7 @@ private:
     bool shown_ = false;
     bool rezani_ = false;
     bool zavritPoRezu_ = false;
+    QTimer* vratPamet_ = nullptr;
     // While a command holds the view, ObnovPohled only notes the request;
     // the build area last drawn, which drawn again changes nothing.
     int drzPohled_ = 0;

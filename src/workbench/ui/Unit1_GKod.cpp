@@ -93,6 +93,8 @@ void TForm1::ZapisGKod(const char* Caption, const std::function<core::TGKodVysle
                 }
             }
             InfoPanel->setText(QString());
+            // The old listing and what writing the new one used are free now.
+            VratPametPozdeji();
             const bool lines = M_Gkod->LineCount() > 0;
             TB_Sim->setEnabled(lines);
             TB_SimBlok->setEnabled(lines);

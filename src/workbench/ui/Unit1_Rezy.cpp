@@ -3,6 +3,7 @@
 #include "workbench/ui/Unit1.h"
 
 #include "platform/Dialogs.h"
+#include "platform/Heap.h"
 #include "platform/Memory.h"
 #include "scene/SceneObjects.h"
 #include "scene/gl/SceneViewer.h"
@@ -15,6 +16,7 @@
 #include <QListWidget>
 #include <QScrollArea>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QWidget>
@@ -64,6 +66,23 @@ void TForm1::UvolniDrahy()
     Lines.clear();
     Drahy.clear();
     ObnovPohled();
+    VratPametPozdeji();
+}
+
+void TForm1::VratPametPozdeji()
+{
+    if (!vratPamet_) {
+        vratPamet_ = new QTimer(this);
+        vratPamet_->setSingleShot(true);
+        // After the view has dropped what it drew of it, and not while a
+        // long command runs: it would only take the memory again.
+        vratPamet_->setInterval(1000);
+        connect(vratPamet_, &QTimer::timeout, this, [this] {
+            if (rezani_ || behy_ > 0) vratPamet_->start();
+            else platform::ReturnFreeMemory();
+        });
+    }
+    vratPamet_->start();
 }
 
 void TForm1::PridejCary(size_t Od)
@@ -206,6 +225,8 @@ void TForm1::TB_RezyClick()
         P_Stat->show();
     }
     ObnovPohled();
+    // What slicing used beside the paths is free now.
+    VratPametPozdeji();
     if (zavritPoRezu_) close();
 }
 

@@ -43,7 +43,10 @@ void TForm1::SmazSimulaci()
     L_Sim.clear();
     Sim.SmazCary();
     sedych_ = 0;
-    if (kresleno) ObnovPohled();
+    if (kresleno) {
+        ObnovPohled();
+        VratPametPozdeji();
+    }
 }
 
 void TForm1::PripravSimulaci()

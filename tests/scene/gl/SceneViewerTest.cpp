@@ -193,12 +193,15 @@ TEST(SceneViewer, DrawsManyPathLinesWithStyles)
     // The paths went up together, not one buffer update each.
     EXPECT_LE(viewer.NodeUploads(), 2);
     EXPECT_EQ(viewer.NodeBytesUploaded(), 20000u * 3 * sizeof(TVector3f));
+    EXPECT_GE(viewer.LineBufferBytes(), 20000u * 3 * sizeof(TVector3f));
 
     // Changing nodes afterwards reaches the picture: clear every line.
     for (int i = 0; i < s.ModelCube->Count(); ++i)
         if (auto* l = dynamic_cast<TLines*>(s.ModelCube->Child(i))) l->ClearNodes();
     img = viewer.grabFramebuffer();
     EXPECT_EQ(CountPixels(img, [](QRgb p) { return qRed(p) > 200 && qGreen(p) < 80; }), 0);
+    // With no line left to draw, the view gives back what held their nodes.
+    EXPECT_EQ(viewer.LineBufferBytes(), 0u);
 }
 
 namespace {

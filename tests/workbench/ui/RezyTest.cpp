@@ -1,4 +1,5 @@
 #include "platform/Clock.h"
+#include "platform/Memory.h"
 #include "scene/Camera.h"
 #include "scene/SceneObjects.h"
 #include "controls/RealEdit.h"
@@ -486,3 +487,30 @@ TEST_F(GKodWindowTest, WithoutHeadPathsOnlyTheCaptionChanges)
 }
 
 }  // namespace
+
+// The paths of a heavy job and the model deleted: once the window has been
+// idle a moment, what they took goes back to the system.
+TEST_F(RezyTest, MemoryGoesBackOnceThePathsAndModelsAreDeleted)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer's allocator keeps freed memory for its own checks";
+#endif
+    auto vlastni = [] { return platform::MemoryInUse(platform::SystemMemorySources()).Private; };
+    form->NactiSTL(kCube);
+    Par("E_Tloustka", "0.0005");  // 20,000 layers: tens of megabytes of paths in the window
+    Par("E_ZdvihZ", "0");
+    Slice();
+    ASSERT_TRUE(dialogs->Messages.empty());
+    ASSERT_EQ(form->Lines.back().Vrstva, 20000);
+    QTest::qWait(300);
+    const std::uint64_t plna = vlastni();
+    form->LB_Mesh->selectAll();
+    form->TB_SmazSTL->click();
+    ASSERT_TRUE(form->Lines.empty());
+    ASSERT_TRUE(form->Modely->MeshList.empty());
+    constexpr std::uint64_t MB = 1 << 20;
+    QElapsedTimer t;
+    t.start();
+    while (vlastni() + 30 * MB > plna && t.elapsed() < 5000) QTest::qWait(100);
+    EXPECT_LE(vlastni() + 30 * MB, plna) << "held " << plna / MB << " MB, now " << vlastni() / MB << " MB";
+}
