@@ -3,8 +3,12 @@
 // contour per layer (a triangular prism, the 10 mm cube) and of a long one
 // (a 64-sided cylinder), sliced into many layers.
 //   xvfb-run -a -s "-screen 0 1280x800x24" build/bench/bench_pamet_rezu [layers [prism|cube|cylinder64]]
-// With --tl T the window only slices the model at T mm and tells how long
-// the command took and what it showed (under /usr/bin/time -v for the peak).
+// With --tl T [MODEL.stl [TolNC]] the window only slices the 10 mm cube (or
+// the model) at T mm and tells how long the command took, what it showed
+// and what the process held after (under /usr/bin/time -v for the peak).
+// With --rounds MODEL.stl PROFILE.ini SECTION N the window opens the model,
+// slices it, writes its G-code and deletes it N times with that profile,
+// and tells the resident size after each round once the window was idle.
 // One window per process: the figures of one model do not mix with what the
 // previous window left.
 #include "OknoBench.h"
@@ -12,6 +16,7 @@
 #include "workbench/core/Drahy.h"
 #include "workbench/core/RezGeneratory.h"
 #include "workbench/core/RezModelu.h"
+#include "workbench/ui/Listing.h"
 #include "workbench/ui/Modely.h"
 #include "workbench/ui/Parametry.h"
 #include "workbench/ui/QtDialogs.h"
@@ -20,6 +25,8 @@
 #include "controls/RealEdit.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QListWidget>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -52,6 +59,15 @@ double Rss()
     return double(resident) * double(::sysconf(_SC_PAGESIZE));
 }
 
+// Mapped bytes of the process.
+double Mapped()
+{
+    std::ifstream in("/proc/self/statm");
+    long pages = 0;
+    in >> pages;
+    return double(pages) * double(::sysconf(_SC_PAGESIZE));
+}
+
 double Heap()
 {
     malloc_trim(0);
@@ -73,10 +89,60 @@ void WaitFrame(ui::TForm1& form)
         QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
 }
 
+// Rounds of what a user does with a model: open, slice, G-code, delete;
+// the resident size once the window is idle after each.
+int Kola(const std::string& model, const std::string& profile, const std::string& section, int rounds)
+{
+    ui::TForm1* form = ui::CreateForms({}, std::make_unique<TBenchDialogs>());
+    form->show();
+    auto idle = [](int ms) {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < ms) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    };
+    while (form->SceneViewer->FramesRendered() == 0) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    idle(2000);
+    const struct mallinfo2 m0 = mallinfo2();
+    std::printf("profile %s [%s], %s\nbefore loading: resident %.0f MB (heap in use %.0f MB)\n", profile.c_str(),
+                section.c_str(), model.c_str(), Rss() / 1048576, double(m0.uordblks + m0.hblkhd) / 1048576);
+    for (int k = 1; k <= rounds; ++k) {
+        const double otevreni = bench::OpenToFrame(*form, model);
+        form->TB_STLrezy->click();
+        WaitFrame(*form);
+        form->TB_NCkod->click();
+        WaitFrame(*form);
+        const double plna = Rss();
+        form->LB_Mesh->selectAll();
+        form->TB_SmazSTL->click();
+        WaitFrame(*form);
+        idle(3000);
+        const struct mallinfo2 m = mallinfo2();
+        std::printf("round %d: first frame %.0f ms after opening; %zu listing lines; resident %.0f MB with all, "
+                    "%.0f MB after deleting the models (heap in use %.0f MB, free %.0f MB)\n",
+                    k, otevreni, static_cast<size_t>(form->M_Gkod->LineCount()), plna / 1048576, Rss() / 1048576,
+                    double(m.uordblks + m.hblkhd) / 1048576, double(m.fordblks) / 1048576);
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc > 5 && std::strcmp(argv[1], "--rounds") == 0) {
+        // --rounds MODEL.stl PROFILE.ini SECTION N
+        QTemporaryDir tmp;
+        qputenv("XDG_CONFIG_HOME", (tmp.path() + "/config").toUtf8());
+        QDir().mkpath(tmp.path() + "/config/Morvelan");
+        std::ifstream in(argv[3], std::ios::binary);
+        std::ofstream out((tmp.path() + "/config/Morvelan/Param.cfg").toStdString(), std::ios::binary);
+        out << in.rdbuf() << "\n[vychoziprofil]\nProfil=" << argv[4] << "\n";
+        out.close();
+        ui::InitializeUnits();
+        QApplication app(argc, argv);
+        return Kola(argv[2], argv[3], argv[4], std::atoi(argv[5]));
+    }
     const bool jenRez = argc > 2 && std::strcmp(argv[1], "--tl") == 0;
     const int layers = jenRez ? 1000 : argc > 1 ? std::max(1000, std::atoi(argv[1])) : 50000;
     QTemporaryDir tmp;
@@ -95,25 +161,33 @@ int main(int argc, char** argv)
     std::snprintf(tl, sizeof tl, "%.9f", 10.0 / layers);
     if (jenRez) std::snprintf(tl, sizeof tl, "%s", argv[2]);
     std::printf("layers of %s mm, ZdvihZ 0\n", tl);
-    const std::string only = argc > 3 ? argv[3] : jenRez ? "cube" : argc > 2 ? argv[2] : "prism";
+    // --tl T FILE [TolNC]: that model instead of the cube.
+    const std::string vlastni = jenRez && argc > 3 ? argv[3] : "";
+    const char* tolNC = jenRez && argc > 4 ? argv[4] : "0";
+    const std::string only = jenRez ? "cube" : argc > 2 ? argv[2] : "prism";
     for (auto& m : models) {
         if (only != m.name) continue;
-        const std::string file = WriteStl(m.model, tmp.path().toStdString() + "/" + m.name + ".stl");
+        const std::string file =
+            vlastni.empty() ? WriteStl(m.model, tmp.path().toStdString() + "/" + m.name + ".stl") : vlastni;
         ui::TForm1* form = ui::CreateForms({}, std::make_unique<TBenchDialogs>());
         form->show();
         while (form->SceneViewer->FramesRendered() == 0) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
         form->NactiSTL(file);
         Par(*form, "E_Tloustka", tl);
         Par(*form, "E_TolSTL", "0.01");
-        Par(*form, "E_TolNC", "0.001");
+        Par(*form, "E_TolNC", vlastni.empty() ? "0.001" : tolNC);
         Par(*form, "E_ZdvihZ", "0");
         WaitFrame(*form);
         if (jenRez) {
+            const double r0 = Rss();
             QElapsedTimer t;
             t.start();
             form->TB_STLrezy->click();
-            std::printf("%s: slicing command %.0f ms, %zu entries\n", m.name, double(t.nsecsElapsed()) / 1e6,
-                        form->Drahy.size());
+            const double ms = double(t.nsecsElapsed()) / 1e6;
+            WaitFrame(*form);
+            std::printf("%s: slicing command %.0f ms, %zu entries; resident %.0f -> %.0f MB, address space %.0f MB\n",
+                        vlastni.empty() ? m.name : vlastni.c_str(), ms, form->Drahy.size(), r0 / 1048576,
+                        Rss() / 1048576, Mapped() / 1048576);
             return 0;
         }
 
