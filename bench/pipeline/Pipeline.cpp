@@ -1,5 +1,5 @@
 // morvelan-pipeline --profile FILE.ini --section NAME [--dialect printer|oktra] [--simulate] [-o OUT]
-//                   [--save FILE] (MODEL.stl|PROJECT.3dt... | --listing FILE)
+//                   [--save FILE] [--memory MB] (MODEL.stl|PROJECT.3dt... | --listing FILE)
 //
 // Runs the window's steps without a window: loads the profile section as the
 // profile box does, the models and projects as the command line does (a
@@ -12,7 +12,9 @@
 // in "." and the profile's G-code extension, else a project of the loaded
 // models; an existing FILE is replaced, but a G-code FILE is left as it was
 // when no listing came out. What the window would show in a message box goes
-// to the standard error. Exit status 0 on success, 1 when a step refused or
+// to the standard error. --memory MB lets the head paths take MB megabytes,
+// counted by their own size, instead of what the process takes being
+// measured against the memory the system can give. Exit status 0 on success, 1 when a step refused or
 // failed (a section the profile file lacks included), 2 on bad arguments.
 // --help prints the usage.
 #include "math/Math.h"
@@ -23,6 +25,7 @@
 #include "workbench/core/Davka.h"
 #include "workbench/core/Simulace.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -34,7 +37,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: morvelan-pipeline --profile FILE.ini --section NAME [--dialect printer|oktra] [--simulate] "
-    "[-o OUT] [--save FILE] (MODEL.stl|PROJECT.3dt... | --listing FILE)\n";
+    "[-o OUT] [--save FILE] [--memory MB] (MODEL.stl|PROJECT.3dt... | --listing FILE)\n";
 
 int Usage(const char* why)
 {
@@ -72,6 +75,12 @@ int main(int argc, char** argv)
             std::string v;
             if (!value(v) || (v != "printer" && v != "oktra")) return Usage("--dialect is printer or oktra");
             d.Oktra = v == "oktra";
+        } else if (a == "--memory") {
+            std::string v;
+            if (!value(v) || v.empty() || v.size() > 12 || v.find_first_not_of("0123456789") != std::string::npos)
+                return Usage("--memory needs a whole number of megabytes");
+            const std::uint64_t mb = std::stoull(v);
+            d.Pamet = [mb] { return mb << 20; };
         } else if (a == "--simulate") {
             simulate = true;
         } else if (a == "--listing") {

@@ -147,8 +147,11 @@ INSTANTIATE_TEST_SUITE_P(
         TPripad{"layer_of_5000_digits", Args(kMeze, "Tloustka5000", Model("cube.stl"), "oktra"), 1,
                 "Hodnota parametru 'Tloušťka vrstvy' je příliš velká."},
         // Head paths that would not fit the memory: refused before cutting.
-        TPripad{"layers_of_1e_7", Args(kMeze, "TenkaVrstva1e7", Model("cube.stl")), 1,
-                "Nedostatek paměti: dráhy hlavy pro 99999999 vrstev by zabraly nejméně "},
+        // A budget of its own: the same on every machine.
+        TPripad{"layers_of_1e_7",
+                {"--profile", kMeze, "--section", "TenkaVrstva1e7", "--memory", "16384", Model("cube.stl")}, 1,
+                "Nedostatek paměti: dráhy hlavy pro 99999999 vrstev by zabraly nejméně 35840 MB, k dispozici je "
+                "16384 MB."},
         // Arguments.
         TPripad{"unknown_section", Args(kPLA, "NoSuchProfile", Model("cube.stl")), 1,
                 "section 'NoSuchProfile' not found"}),
@@ -219,10 +222,32 @@ struct TProces {
     std::string Folder;                   // working folder; empty: this one
     std::optional<rlim_t> FileSizeLimit;  // as "ulimit -f" or prlimit sets it
     std::optional<uid_t> User;            // run as this user (and its group)
+    std::optional<rlim_t> AddressSpaceLimit;  // as "ulimit -v" sets it
+    // A control group's process list the child joins first; there it writes
+    // this many bytes to the file and syncs them, so that the group holds
+    // them as page cache.
+    std::string Group;
+    std::string CacheFile;
+    size_t CacheBytes = 0;
 };
 
+// The child's peak address space, as last seen while it ran.
+struct TVyslednyBeh : TBeh {
+    std::uint64_t VmPeakKb = 0;
+};
+
+std::uint64_t VmPeakKb(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    std::string key;
+    std::uint64_t kb = 0;
+    while (in >> key)
+        if (key == "VmPeak:" && in >> kb) return kb;
+    return 0;
+}
+
 // Runs the driver as a child process; Status is -1 when a signal ended it.
-TBeh SpustProces(const std::vector<std::string>& args, const TProces& p)
+TVyslednyBeh SpustProces(const std::vector<std::string>& args, const TProces& p)
 {
     int out[2], err[2];
     if (::pipe(out) != 0 || ::pipe(err) != 0) return {};
@@ -246,13 +271,31 @@ TBeh SpustProces(const std::vector<std::string>& args, const TProces& p)
         }
         if (p.User && (::setgroups(0, nullptr) != 0 || ::setgid(*p.User) != 0 || ::setuid(*p.User) != 0))
             ::_exit(126);
+        if (p.AddressSpaceLimit) {
+            struct rlimit l {};
+            ::getrlimit(RLIMIT_AS, &l);
+            l.rlim_cur = *p.AddressSpaceLimit;
+            if (::setrlimit(RLIMIT_AS, &l) != 0) ::_exit(126);
+        }
+        if (!p.Group.empty()) {
+            const int g = ::open(p.Group.c_str(), O_WRONLY);
+            if (g < 0 || ::write(g, "0\n", 2) != 2) ::_exit(126);
+            ::close(g);
+            const int f = ::open(p.CacheFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (f < 0) ::_exit(126);
+            static char block[1 << 16];
+            for (size_t n = 0; n < p.CacheBytes; n += sizeof block)
+                if (::write(f, block, sizeof block) != static_cast<ssize_t>(sizeof block)) ::_exit(126);
+            if (::fsync(f) != 0) ::_exit(126);
+            ::close(f);
+        }
         ::alarm(120);  // a run that hangs ends
         ::execv(cargv[0], cargv.data());
         ::_exit(127);
     }
     ::close(out[1]);
     ::close(err[1]);
-    TBeh b;
+    TVyslednyBeh b;
     pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
     std::string* into[2] = {&b.Out, &b.Err};
     int open = 2;
@@ -260,6 +303,7 @@ TBeh SpustProces(const std::vector<std::string>& args, const TProces& p)
         for (int k = 0; k < 2; ++k) {
             if (fds[k].fd < 0 || !(fds[k].revents & (POLLIN | POLLHUP))) continue;
             char buf[4096];
+            b.VmPeakKb = std::max(b.VmPeakKb, VmPeakKb(pid));
             const ssize_t n = ::read(fds[k].fd, buf, sizeof buf);
             if (n > 0) {
                 into[k]->append(buf, static_cast<size_t>(n));
@@ -431,6 +475,107 @@ TEST_F(PipelineSaveTest, ProjectStoresTheAbsolutePathOfARelativeName)
     b = SpustProces({"--profile", (dir_ / "PLA.ini").string(), "--section", "PLA", "--save", "again.3dt", "p.3dt"}, p);
     EXPECT_EQ(b.Status, 0) << b.Err;
     EXPECT_EQ(Cti(dir_ / "elsewhere/again.3dt"), bytes);
+}
+
+// A profile like PLA's with another layer height.
+std::string ProfilSVrstvou(const fs::path& dir, const char* tl)
+{
+    std::string text = Cti(kPLA);
+    const size_t at = text.find("TlVrstvy=");
+    text.replace(at, text.find('\n', at) - at, std::string("TlVrstvy=") + tl);
+    const fs::path f = dir / "vrstvy.ini";
+    std::ofstream(f, std::ios::binary) << text;
+    return f.string();
+}
+
+// A memory control group of its own under this process's, limited to
+// `limit` bytes; nothing where none can be made (no right to, no memory
+// controller). Removed with the object.
+struct TSkupina {
+    fs::path Slozka;
+    std::string Procs;
+    TSkupina(const TSkupina&) = delete;
+    explicit TSkupina(std::uint64_t limit)
+    {
+        std::ifstream in("/proc/self/cgroup");
+        std::string line;
+        while (std::getline(in, line) && Procs.empty()) {
+            const size_t a = line.find(':'), b = line.find(':', a + 1);
+            if (b == std::string::npos) continue;
+            const std::string controllers = line.substr(a + 1, b - a - 1), path = line.substr(b + 1);
+            std::vector<std::pair<fs::path, const char*>> kde;
+            if (controllers == "memory") kde.push_back({"/sys/fs/cgroup/memory", "memory.limit_in_bytes"});
+            if (controllers.empty())
+                for (const char* m : {"/sys/fs/cgroup", "/sys/fs/cgroup/unified"}) kde.push_back({m, "memory.max"});
+            for (const auto& [mount, file] : kde) {
+                const fs::path dir = fs::path(mount.string() + path) / ("morvelan-test-" + std::to_string(::getpid()));
+                std::error_code ec;
+                if (!fs::create_directory(dir, ec)) continue;
+                std::ofstream(dir / file) << limit;
+                std::ifstream check(dir / file);
+                std::uint64_t v = 0;
+                if (check >> v && v > 0 && v <= limit) {
+                    Slozka = dir;
+                    Procs = (dir / "cgroup.procs").string();
+                    break;
+                }
+                fs::remove(dir, ec);
+            }
+        }
+    }
+    ~TSkupina()
+    {
+        std::error_code ec;
+        if (!Slozka.empty()) fs::remove(Slozka, ec);
+    }
+};
+
+// A job that fits is never refused or stopped. Here the cube's 5,000 layers,
+// run once without a limit to know its listing and what it maps.
+class PipelineMemoryTest : public PipelineSaveTest {
+protected:
+    void SetUp() override
+    {
+        PipelineSaveTest::SetUp();
+        args_ = {"--profile", ProfilSVrstvou(dir_, "0.002"), "--section", "PLA", (dir_ / "cube.stl").string()};
+        volny_ = SpustProces(args_, TProces{});
+        ASSERT_EQ(volny_.Status, 0) << volny_.Err;
+        ASSERT_GT(volny_.Out.size(), 100000u);
+    }
+
+    static constexpr std::uint64_t MB = 1 << 20;
+    std::vector<std::string> args_;
+    TVyslednyBeh volny_;
+};
+
+// In a group whose limit its page cache has filled: the system drops that
+// cache for the job.
+TEST_F(PipelineMemoryTest, GroupFullOfPageCache)
+{
+    const TSkupina g(512 * MB);
+    if (g.Procs.empty()) GTEST_SKIP() << "no memory control group can be made here";
+    TProces p;
+    p.Group = g.Procs;
+    p.CacheFile = (dir_ / "cache.bin").string();
+    p.CacheBytes = 640 * MB;
+    const TBeh b = SpustProces(args_, p);
+    fs::remove(p.CacheFile);
+    EXPECT_EQ(b.Status, 0) << b.Err;
+    EXPECT_TRUE(b.Out == volny_.Out) << "a listing of " << b.Out.size() << " bytes";
+}
+
+// Under an address-space limit just above what the job maps.
+TEST_F(PipelineMemoryTest, AddressSpaceLimitJustAboveTheJob)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer's shadow memory does not fit under an address-space limit";
+#endif
+    ASSERT_GT(volny_.VmPeakKb, 0u);
+    TProces p;
+    p.AddressSpaceLimit = (volny_.VmPeakKb + 16 * 1024) * 1024;
+    const TBeh b = SpustProces(args_, p);
+    EXPECT_EQ(b.Status, 0) << b.Err << " under " << *p.AddressSpaceLimit / 1024 << " kB";
+    EXPECT_TRUE(b.Out == volny_.Out) << "a listing of " << b.Out.size() << " bytes";
 }
 
 }  // namespace
