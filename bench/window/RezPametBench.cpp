@@ -1,8 +1,8 @@
 // What the head-path list costs per layer, headless and in the window: the
 // figures the memory check before slicing rests on. Models of one small
 // contour per layer (a triangular prism, the 10 mm cube) and of a long one
-// (a 64-sided cylinder), sliced into many layers.
-//   xvfb-run -a -s "-screen 0 1280x800x24" build/bench/bench_pamet_rezu [layers [prism|cube|cylinder64]]
+// (a 64-sided cylinder, a sphere of 200 meridians), sliced into many layers.
+//   xvfb-run -a -s "-screen 0 1280x800x24" build/bench/bench_pamet_rezu [layers [prism|cube|cylinder64|sphere]]
 // With --tl T [MODEL.stl [TolNC]] the window only slices the 10 mm cube (or
 // the model) at T mm and tells how long the command took, what it showed
 // and what the process held after (under /usr/bin/time -v for the peak).
@@ -12,6 +12,7 @@
 // One window per process: the figures of one model do not mix with what the
 // previous window left.
 #include "OknoBench.h"
+#include "platform/Memory.h"
 #include "scene/gl/SceneViewer.h"
 #include "workbench/core/Drahy.h"
 #include "workbench/core/RezGeneratory.h"
@@ -156,6 +157,7 @@ int main(int argc, char** argv)
         {"prism", core::generatory::Valec(0, 0, 5, 0, 10, 3)},
         {"cube", core::generatory::Kvadr(-5, -5, 0, 5, 5, 10)},
         {"cylinder64", core::generatory::Valec(0, 0, 5, 0, 10, 64)},
+        {"sphere", core::generatory::Koule(0, 0, 5, 5, 100, 200)},
     };
     char tl[32];
     std::snprintf(tl, sizeof tl, "%.9f", 10.0 / layers);
@@ -212,10 +214,14 @@ int main(int argc, char** argv)
         // The window: slicing, then its first frame of the paths.
         h0 = Heap();
         const double r0 = Rss();
+        const platform::TMemorySources zdroje = platform::SystemMemorySources();
+        const double p0 = double(platform::MemoryInUse(zdroje).Private);
+        const double nejmene = double(core::OdhadPametiDrah(telesa, par, form->PametOkna()));
         form->TB_STLrezy->click();
         WaitFrame(*form);
         WaitFrame(*form);
-        const double win = Rss() - r0, winHeap = Heap() - h0;
+        const double win = Rss() - r0, taken = double(platform::MemoryInUse(zdroje).Private) - p0;
+        const double winHeap = Heap() - h0;
         std::printf("%-10s %zu entries, %zu nodes\n", m.name, zaznamy, uzly);
         std::printf("  headless: heap %.0f B/layer, counted %.0f B/layer, lower bound %.0f B/layer\n", core / layers,
                     counted / layers, odhad / layers);
@@ -224,6 +230,8 @@ int main(int argc, char** argv)
                     win / layers, winHeap / layers, (win - counted) / double(zaznamy),
                     (winHeap - counted) / double(zaznamy));
         std::printf("            %.2f nodes per entry\n", double(uzly) / double(zaznamy));
+        std::printf("  the window's check counts %.0f B/layer taken (its estimate before cutting: at least %.0f)\n",
+                    taken / layers, nejmene / layers);
         std::fflush(stdout);
     }
     return 0;
