@@ -1,15 +1,14 @@
 #include "platform/Memory.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -137,7 +136,7 @@ std::optional<TPripojeni> Pripojeni(const std::string& mountinfo, bool v1)
 
 // What one group lets its members take: its limit less what it holds that
 // cannot be reclaimed.
-std::uint64_t ZbytekUrovne(const TMemorySources& s, const std::string& dir, bool v1)
+std::uint64_t ZbytekUrovne(const TMemorySources& s, const std::string& dir, bool v1, std::uint64_t nejmene)
 {
     auto cislo = [&](const char* file) -> std::optional<std::uint64_t> {
         const std::optional<std::string> t = s.Read(dir + "/" + file);
@@ -154,6 +153,9 @@ std::uint64_t ZbytekUrovne(const TMemorySources& s, const std::string& dir, bool
     const std::optional<std::uint64_t> used = cislo(v1 ? "memory.usage_in_bytes" : "memory.current");
     // A limit without its usage: nothing known of what is left.
     if (!used) return Neomezeno;
+    // Its page cache only adds to this: no need to read it when the group
+    // leaves more than the least found so far anyway.
+    if (Minus(limit, *used) >= nejmene) return Minus(limit, *used);
     std::uint64_t cache = 0;
     if (const std::optional<std::string> stat = s.Read(dir + "/memory.stat")) {
         // v1 gives the group's own and, as total_*, its subtree's; usage
@@ -234,17 +236,27 @@ std::uint64_t Fyzicka(const TMemorySources& s, const std::vector<TSkupina>& skup
                           Hodnota(*meminfo, "SReclaimable:").value_or(0)));
         }
     }
-    for (const TSkupina& g : skupiny) r = std::min(r, ZbytekUrovne(s, g.Slozka, g.V1));
+    for (const TSkupina& g : skupiny) r = std::min(r, ZbytekUrovne(s, g.Slozka, g.V1, r));
     return r;
 }
 
 std::optional<std::string> CtiSoubor(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string r((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return std::nullopt;
-    return r;
+    // Read often while slicing runs: no stream machinery.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    std::string r;
+    char buf[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n > 0) {
+            r.append(buf, static_cast<size_t>(n));
+        } else if (n == 0 || errno != EINTR) {
+            ::close(fd);
+            if (n < 0) return std::nullopt;
+            return r;
+        }
+    }
 }
 
 }  // namespace
@@ -297,10 +309,11 @@ TMemoryWatch::TMemoryWatch(TMemorySources s)
 
 std::uint64_t TMemoryWatch::Left() const
 {
-    // Kept back: what the program needs besides the job, up to 32 MB.
+    // Kept back: what the program needs besides the job, and what it may
+    // take between two readings; a sixteenth of the room, up to 64 MB.
     auto zbyva = [](std::uint64_t room, std::uint64_t free) {
         if (room == Neomezeno) return Neomezeno;
-        return Minus(free, std::min<std::uint64_t>(std::uint64_t(32) << 20, room / 32));
+        return Minus(free, std::min<std::uint64_t>(std::uint64_t(64) << 20, room / 16));
     };
     const TMemoryUse now = MemoryInUse(s_);
     // What the job took, and what others took meanwhile: the system tells.

@@ -202,7 +202,7 @@ TEST(Memory, InUseCountsWhatTheSystemCannotDrop)
 // spends the room, and so does what others take meanwhile.
 TEST(Memory, WatchSpendsTheRoomByWhatIsTaken)
 {
-    const std::uint64_t keep = 32 * MB;
+    const std::uint64_t keep = 64 * MB;
     TSoubory soubory{{"/proc/meminfo", Meminfo(4 * 1024 * 1024)}, {"/proc/self/status", Status(2000000, 100000)}};
     const platform::TMemoryWatch w(Zdroje(&soubory));
     EXPECT_EQ(w.Room(), 4 * GB);
@@ -234,13 +234,13 @@ TEST(Memory, WatchUnderAnAddressSpaceLimitCountsWhatIsMapped)
     EXPECT_EQ(w.Room(), 3 * GB + 512 * MB);
     // Filling the heap's free room maps nothing more.
     soubory["/proc/self/status"] = Status(1048576, 100000 + 512 * 1024);
-    EXPECT_EQ(w.Left(), 3 * GB + 512 * MB - 32 * MB);
+    EXPECT_EQ(w.Left(), 3 * GB + 512 * MB - 64 * MB);
     soubory["/proc/self/status"] = Status(1048576 + 3 * 1048576, 100000 + 512 * 1024);
-    EXPECT_EQ(w.Left(), 512 * MB - 32 * MB);
+    EXPECT_EQ(w.Left(), 512 * MB - 64 * MB);
     // A small room keeps back a part of it, not all.
     TSoubory mala{{"/proc/meminfo", Meminfo(64 * 1024)}, {"/proc/self/status", Status(1048576, 100000)}};
     const platform::TMemoryWatch m(Zdroje(&mala));
-    EXPECT_EQ(m.Left(), 64 * MB - 2 * MB);
+    EXPECT_EQ(m.Left(), 64 * MB - 4 * MB);
 }
 
 TEST(Memory, WatchWithoutReadingsSetsNoLimit)

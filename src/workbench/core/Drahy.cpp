@@ -255,7 +255,7 @@ private:
     // Measured memory is read again each time the list's own count has grown
     // this much: often enough to see the caller's copies grow with it, seldom
     // enough to cost nothing beside the cutting.
-    static constexpr std::uint64_t KrokMereni = std::uint64_t(256) << 10;
+    static constexpr std::uint64_t KrokMereni = std::uint64_t(1) << 20;
 
     [[noreturn]] void Zastav(int j) { throw EPametDrah(ZpravaZastaveniPameti(j, pamet_.Rozpocet)); }
 

@@ -552,7 +552,7 @@ TEST(Drahy, HeadPathsBeyondTheBudgetAreRefusedOrStopped)
 TEST(Drahy, MeasuredMemoryDecidesWhenTheJobStops)
 {
     const std::vector<TRezTeleso> kostka = {Kvadr(0, 0, 0, 10, 10, 10)};
-    const TRezPar p = Par(0.001);  // 10,000 layers
+    const TRezPar p = Par(0.0005);  // 20,000 layers
     const std::uint64_t odhad = OdhadPametiDrah(kostka, p, {});
     for (TZpusobRezu zp : Zpusoby) {
         // Room for the estimate only, where the list's own count would stop
@@ -567,11 +567,11 @@ TEST(Drahy, MeasuredMemoryDecidesWhenTheJobStops)
         TZaznam z;
         std::vector<TDraha> L;
         EXPECT_TRUE(VypoctiDrahy(kostka, p, z, L, zp, pamet));
-        EXPECT_EQ(L.back().Vrstva, 10000);
-        // Each doubling of the array, and each 256 kB the list grows by.
+        EXPECT_EQ(L.back().Vrstva, 20000);
+        // Each doubling of the array, and each megabyte the list grows by.
         const std::uint64_t doubling = std::bit_width(L.size()) + 1;
-        EXPECT_LE(std::uint64_t(cteni), PametDrah(L, {}) / (256 << 10) + doubling) << "read seldom";
-        EXPECT_GE(std::uint64_t(cteni), PametDrah(L, {}) / (256 << 10)) << "read as the list grows";
+        EXPECT_LE(std::uint64_t(cteni), PametDrah(L, {}) / (1 << 20) + doubling) << "read seldom";
+        EXPECT_GE(std::uint64_t(cteni), PametDrah(L, {}) / (1 << 20)) << "read as the list grows";
 
         // The room is spent at layer 5000: the job stops there, empties the
         // list and names the room there was at the start.
@@ -580,7 +580,7 @@ TEST(Drahy, MeasuredMemoryDecidesWhenTheJobStops)
             void OnPass(double Z) override
             {
                 TZaznam::OnPass(Z);
-                if (Z > 5.0) dost = false;
+                if (Z > 2.5) dost = false;
             }
         } d;
         pamet.Rozpocet = 300 << 20;
@@ -595,7 +595,7 @@ TEST(Drahy, MeasuredMemoryDecidesWhenTheJobStops)
         }
         EXPECT_GT(d.Pruchody.size(), 5000u);
         // A layer's two entries take more than 100 bytes beside their slots.
-        EXPECT_LT(d.Pruchody.size(), 5000u + (256u << 10) / 100) << "stopped within 256 kB of the list's growth";
+        EXPECT_LT(d.Pruchody.size(), 5000u + (1u << 20) / 100) << "stopped within a megabyte of the list's growth";
         EXPECT_TRUE(L.empty());
         EXPECT_EQ(L.capacity(), 0u);
 
