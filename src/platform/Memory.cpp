@@ -42,30 +42,35 @@ std::optional<std::uint64_t> Cislo(std::string_view s)
     return v;
 }
 
-// The value of "key value [kB]" lines (meminfo, status, a group's
-// memory.stat), in bytes where the unit is kB.
-std::optional<std::uint64_t> Hodnota(const std::string& text, std::string_view key)
+// Calls f(line) for each line of the text, without its line feed.
+template <class F> void ProRadky(std::string_view text, F&& f)
 {
     size_t at = 0;
     while (at < text.size()) {
         size_t end = text.find('\n', at);
-        if (end == std::string::npos) end = text.size();
-        std::string_view line(text.data() + at, end - at);
+        if (end == std::string_view::npos) end = text.size();
+        f(text.substr(at, end - at));
         at = end + 1;
-        if (line.size() <= key.size() || line.substr(0, key.size()) != key) continue;
-        std::string_view rest = line.substr(key.size());
-        if (rest.front() != ' ' && rest.front() != '\t') continue;
-        bool kb = false;
-        if (rest.size() >= 3 && rest.substr(rest.size() - 3) == " kB") {
-            kb = true;
-            rest.remove_suffix(3);
-        }
-        const std::optional<std::uint64_t> v = Cislo(rest);
-        if (!v) return std::nullopt;
-        if (!kb) return v;
-        return *v > Neomezeno / 1024 ? Neomezeno : *v * 1024;
     }
-    return std::nullopt;
+}
+
+// The value of "key value [kB]" lines (meminfo, status, a group's
+// memory.stat), in bytes where the unit is kB.
+std::optional<std::uint64_t> Hodnota(const std::string& text, std::string_view key)
+{
+    std::optional<std::uint64_t> r;
+    bool nalezeno = false;
+    ProRadky(text, [&](std::string_view line) {
+        if (nalezeno || line.size() <= key.size() || line.substr(0, key.size()) != key) return;
+        std::string_view rest = line.substr(key.size());
+        if (rest.front() != ' ' && rest.front() != '\t') return;
+        nalezeno = true;
+        const bool kb = rest.size() >= 3 && rest.substr(rest.size() - 3) == " kB";
+        if (kb) rest.remove_suffix(3);
+        r = Cislo(rest);
+        if (r && kb) r = *r > Neomezeno / 1024 ? Neomezeno : *r * 1024;
+    });
+    return r;
 }
 
 std::vector<std::string_view> Slova(std::string_view line, char sep)
@@ -86,8 +91,8 @@ std::string Odescapuj(std::string_view s)
 {
     std::string r;
     for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '\\' && i + 3 < s.size() && s[i + 1] >= '0' && s[i + 1] <= '3' && s[i + 2] >= '0' && s[i + 2] <= '7' && s[i + 3] >= '0' &&
-            s[i + 3] <= '7') {
+        auto oktal = [&](size_t k, char max) { return s[k] >= '0' && s[k] <= max; };
+        if (s[i] == '\\' && i + 3 < s.size() && oktal(i + 1, '3') && oktal(i + 2, '7') && oktal(i + 3, '7')) {
             r += static_cast<char>((s[i + 1] - '0') * 64 + (s[i + 2] - '0') * 8 + (s[i + 3] - '0'));
             i += 3;
         } else {
@@ -111,27 +116,24 @@ struct TPripojeni {
 };
 
 // The mount of the v2 hierarchy (v1 == false) or of v1's memory controller.
+bool Obsahuje(const std::vector<std::string_view>& v, std::string_view co)
+{
+    return std::find(v.begin(), v.end(), co) != v.end();
+}
+
 std::optional<TPripojeni> Pripojeni(const std::string& mountinfo, bool v1)
 {
-    size_t at = 0;
-    while (at < mountinfo.size()) {
-        size_t end = mountinfo.find('\n', at);
-        if (end == std::string::npos) end = mountinfo.size();
-        const std::vector<std::string_view> w = Slova(std::string_view(mountinfo).substr(at, end - at), ' ');
-        at = end + 1;
+    std::optional<TPripojeni> r;
+    ProRadky(mountinfo, [&](std::string_view line) {
+        if (r) return;
         // ID parent dev root mountpoint options [optional...] - type source superoptions
+        const std::vector<std::string_view> w = Slova(line, ' ');
         const auto dash = std::find(w.begin(), w.end(), std::string_view("-"));
-        if (w.size() < 5 || dash == w.end() || w.end() - dash < 4) continue;
-        const std::string_view typ = dash[1];
-        if (!v1 && typ != "cgroup2") continue;
-        if (v1) {
-            if (typ != "cgroup") continue;
-            const std::vector<std::string_view> opts = Slova(dash[3], ',');
-            if (std::find(opts.begin(), opts.end(), std::string_view("memory")) == opts.end()) continue;
-        }
-        return TPripojeni{Odescapuj(w[3]), Odescapuj(w[4])};
-    }
-    return std::nullopt;
+        if (w.size() < 5 || dash == w.end() || w.end() - dash < 4) return;
+        if (v1 ? dash[1] != "cgroup" || !Obsahuje(Slova(dash[3], ','), "memory") : dash[1] != "cgroup2") return;
+        r = TPripojeni{Odescapuj(w[3]), Odescapuj(w[4])};
+    });
+    return r;
 }
 
 // What one group lets its members take: its limit less what it holds that
@@ -178,38 +180,28 @@ std::vector<TSkupina> SkupinyProcesu(const TMemorySources& s)
     const std::optional<std::string> cgroup = s.Read("/proc/self/cgroup");
     if (!cgroup) return r;
     std::optional<std::string> mountinfo;
-    size_t at = 0;
-    while (at < cgroup->size()) {
-        size_t end = cgroup->find('\n', at);
-        if (end == std::string::npos) end = cgroup->size();
-        const std::string_view line = std::string_view(*cgroup).substr(at, end - at);
-        at = end + 1;
+    ProRadky(*cgroup, [&](std::string_view line) {
+        // id:controllers:path; v2 is "0::path".
         const size_t a = line.find(':'), b = a == std::string_view::npos ? a : line.find(':', a + 1);
-        if (b == std::string_view::npos) continue;
+        if (b == std::string_view::npos) return;
         const std::string_view controllers = line.substr(a + 1, b - a - 1);
-        const std::string path(line.substr(b + 1));
-        bool v1 = false;
-        if (controllers.empty()) {
-            if (line.substr(0, a) != "0") continue;
-        } else {
-            const std::vector<std::string_view> c = Slova(controllers, ',');
-            if (std::find(c.begin(), c.end(), std::string_view("memory")) == c.end()) continue;
-            v1 = true;
-        }
+        const bool v1 = !controllers.empty();
+        if (v1 ? !Obsahuje(Slova(controllers, ','), "memory") : line.substr(0, a) != "0") return;
         if (!mountinfo) mountinfo = s.Read("/proc/self/mountinfo");
-        if (!mountinfo) break;
-        const std::optional<TPripojeni> m = Pripojeni(*mountinfo, v1);
-        if (!m) continue;
+        const std::optional<TPripojeni> m = mountinfo ? Pripojeni(*mountinfo, v1) : std::nullopt;
+        if (!m) return;
         // The group's path as the mount shows it; one outside what is
         // mounted cannot be read.
+        const std::string path(line.substr(b + 1));
+        const std::string& koren = m->Koren;
         std::string rel;
-        if (m->Koren == "/") {
+        if (koren == "/") {
             rel = path;
-        } else if (path == m->Koren || (path.size() > m->Koren.size() && path.compare(0, m->Koren.size(), m->Koren) == 0 &&
-                                        path[m->Koren.size()] == '/')) {
-            rel = path.substr(m->Koren.size());
+        } else if (path.compare(0, koren.size(), koren) == 0 &&
+                   (path.size() == koren.size() || path[koren.size()] == '/')) {
+            rel = path.substr(koren.size());
         } else {
-            continue;
+            return;
         }
         while (!rel.empty() && rel.back() == '/') rel.pop_back();
         // From the group up to the top of the mount.
@@ -218,7 +210,7 @@ std::vector<TSkupina> SkupinyProcesu(const TMemorySources& s)
             if (rel.empty()) break;
             rel.erase(rel.rfind('/'));
         }
-    }
+    });
     return r;
 }
 

@@ -37,8 +37,8 @@ std::string Meminfo(std::uint64_t availableKb)
 std::string Status(std::uint64_t vmKb, std::uint64_t anonKb, std::uint64_t shmemKb = 0)
 {
     return "Name:\tmorvelan\nVmPeak:\t 9999999 kB\nVmSize:\t " + std::to_string(vmKb) +
-           " kB\nVmRSS:\t  500000 kB\nRssAnon:\t  " + std::to_string(anonKb) + " kB\nRssFile:\t  400000 kB\nRssShmem:\t " +
-           std::to_string(shmemKb) + " kB\nThreads:\t12\n";
+           " kB\nVmRSS:\t  500000 kB\nRssAnon:\t  " + std::to_string(anonKb) +
+           " kB\nRssFile:\t  400000 kB\nRssShmem:\t " + std::to_string(shmemKb) + " kB\nThreads:\t12\n";
 }
 
 // A hybrid machine: v1 controllers, v2 mounted beside them.
@@ -91,7 +91,8 @@ TEST(Memory, RoomFromTheSystemsFiles)
           {"/proc/self/mountinfo", kMountinfoHybrid},
           {v1 + "/memory.limit_in_bytes", "2147483648\n"}, {v1 + "/memory.usage_in_bytes", "2100000000\n"},
           {v1 + "/memory.stat", StatV1(1500000000, 440000000)},
-          {v1Nad + "/memory.limit_in_bytes", "9223372036854771712\n"}, {v1Nad + "/memory.usage_in_bytes", "2100000000\n"},
+          {v1Nad + "/memory.limit_in_bytes", "9223372036854771712\n"},
+          {v1Nad + "/memory.usage_in_bytes", "2100000000\n"},
           {"/sys/fs/cgroup/memory/memory.limit_in_bytes", "9223372036854771712\n"},
           {"/sys/fs/cgroup/memory/memory.usage_in_bytes", "3000000000\n"}},
          2147483648ull - (2100000000ull - 1940000000ull)},
