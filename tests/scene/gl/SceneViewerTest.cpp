@@ -29,8 +29,7 @@ struct TTestScene {
     {
         Camera->TargetObject = Target;
         Camera->DepthOfView = 1000000;
-        Grid->XSamplingScale = {-100, 100, 10};
-        Grid->YSamplingScale = {-100, 100, 10};
+        GridEvery(10);
         Area->VisibleAtRunTime = true;
         Area->SetScale(200, 200, 100);
         Area->SetPosition(0, 0, 50);
@@ -41,6 +40,23 @@ struct TTestScene {
         ArrowX->TopArrowHeadRadius = 6;
         ArrowX->TopRadius = ArrowX->BottomRadius = 2;
         ArrowX->Color = {1, 0, 0, 1};
+    }
+
+    // Grid lines every step millimetres across the build area.
+    void GridEvery(float step)
+    {
+        Grid->XSamplingScale = {-100, 100, step};
+        Grid->YSamplingScale = {-100, 100, step};
+    }
+
+    // The camera at distance from the origin along dir (Z up), looking at it.
+    void LookFrom(TVector3f dir, float distance, TCameraStyle style, float focal)
+    {
+        Camera->CameraStyle = style;
+        Camera->FocalLength = focal;
+        Target->SetPosition(0, 0, 0);
+        Camera->SetPosition(VectorNormalize(dir) * distance);
+        Camera->SetUp({0, 0, 1});
     }
 
     // Orthographic isometric framing of ModelCube in a view of m pixels.
@@ -345,8 +361,7 @@ TEST(SceneViewer, DepthResolvesZoomedInOverTheBuildArea)
         SCOPED_TRACE(c.name);
         TTestScene s;  // build area 200 x 200 x 100 mm
         s.ArrowX->Visible = false;
-        s.Grid->XSamplingScale = {-100, 100, 0.25f};
-        s.Grid->YSamplingScale = {-100, 100, 0.25f};
+        s.GridEvery(0.25f);
         s.Grid->LineWidth = 2;
         Square(s.ModelCube, 0, 0, 10, c.face, {1, 0, 0, 1});
         auto* path = s.ModelCube->AddNewChild<TLines>();
@@ -398,17 +413,14 @@ TEST(SceneViewer, GridIsTheFloorInASlantingView)
         SCOPED_TRACE(c.name);
         TTestScene s;  // build area 200 x 200 x 100 mm
         s.ArrowX->Visible = false;
-        s.Grid->XSamplingScale = {-100, 100, 1};
-        s.Grid->YSamplingScale = {-100, 100, 1};
+        s.GridEvery(1);
         Square(s.ModelCube, 0, 0, a, face, {1, 0, 0, 1});
         // As the main window's oblique view, zoomed in: 0.028 mm a pixel in
         // perspective, 0.05 mm orthographic.
-        const TVector3f dir = VectorNormalize({-1, -2, c.height});
-        s.Camera->CameraStyle = c.style;
-        s.Camera->FocalLength = c.style == csOrthogonal ? 1.0f : 1000.0f;
-        s.Target->SetPosition(0, 0, 0);
-        s.Camera->SetPosition(dir * (c.style == csOrthogonal ? 23452.0f : 211.0f));
-        s.Camera->SetUp({0, 0, 1});
+        if (c.style == csOrthogonal)
+            s.LookFrom({-1, -2, c.height}, 23452, csOrthogonal, 1);
+        else
+            s.LookFrom({-1, -2, c.height}, 211, csPerspective, 1000);
         TSceneViewer viewer;
         viewer.SetScene(&s.Scene);
         viewer.SetCamera(s.Camera);
@@ -436,12 +448,10 @@ TEST(SceneViewer, LowViewKeepsTheGridsFarBorder)
             s.Area->VisibleAtRunTime = false;
             // The build area framed as the isometric view frames it, 300 mm
             // across the smaller side.
-            const TVector3f dir = VectorNormalize({-1, -2, height});
-            s.Camera->CameraStyle = style;
-            s.Camera->FocalLength = style == csOrthogonal ? 480 / 300.0f * 0.05f : 1000.0f;
-            s.Target->SetPosition(0, 0, 0);
-            s.Camera->SetPosition(dir * (style == csOrthogonal ? 23452.0f : 1000 * 2 * 96 / (25.4f * 480) * 300));
-            s.Camera->SetUp({0, 0, 1});
+            if (style == csOrthogonal)
+                s.LookFrom({-1, -2, height}, 23452, csOrthogonal, 480 / 300.0f * 0.05f);
+            else
+                s.LookFrom({-1, -2, height}, 1000 * 2 * 96 / (25.4f * 480) * 300, csPerspective, 1000);
             TSceneViewer viewer;
             viewer.SetScene(&s.Scene);
             viewer.SetCamera(s.Camera);
