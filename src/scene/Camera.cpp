@@ -179,6 +179,25 @@ TMatrix4f TViewerBuffer::ProjectionMatrix() const
     return p;
 }
 
+double TViewerBuffer::DepthSlope(const TVector3f& point, const TVector3f& normal) const
+{
+    // The plane in eye coordinates, n.x + d = 0; window depth is an affine
+    // function of the window position over it.
+    const TMatrix4f v = Camera ? Camera->ViewMatrix() : TMatrix4f{};
+    const TVector3f e = VectorTransform(point, v), n = VectorRotate(normal, v);
+    const double d = -(double(n.X) * e.X + double(n.Y) * e.Y + double(n.Z) * e.Z);
+    const TMatrix4f p = ProjectionMatrix();
+    // Normalized depth per normalized X and Y: orthographic depth is
+    // p22 * z + p32; perspective depth is -p22 + p32 / -z, and 1 / -z is
+    // affine in X and Y over the plane.
+    const bool ortho = Camera && Camera->CameraStyle == csOrthogonal;
+    const double k = ortho ? -double(p.M[2][2]) / n.Z : -double(p.M[3][2]) / d;
+    const double gx = k * n.X / p.M[0][0], gy = k * n.Y / p.M[1][1];
+    // Window depth is half the normalized one, a window pixel 2 / size of it.
+    const double slope = std::hypot(gx / std::max(Width, 1), gy / std::max(Height, 1));
+    return std::isnan(slope) ? std::numeric_limits<double>::infinity() : slope;
+}
+
 TMatrix4f TViewerBuffer::ViewProjectionMatrix() const
 {
     return Camera ? Camera->ViewMatrix() * ProjectionMatrix() : ProjectionMatrix();

@@ -81,6 +81,11 @@ public:
     // World-to-clip.
     TMatrix4f ViewProjectionMatrix() const;
     void NearFar(float& zNear, float& zFar) const;
+    // How fast window depth (0 near .. 1 far) changes across the world plane
+    // through point with the given normal: the length of its gradient per
+    // window pixel, the same everywhere on the plane. Infinite for a plane
+    // seen edge on.
+    double DepthSlope(const TVector3f& point, const TVector3f& normal) const;
 
     // Window point (X, Y up, depth 0 near .. 1 far) of a world point.
     TVector3f WorldToScreen(const TVector3f& world) const;

@@ -392,6 +392,68 @@ TEST(Viewer, DepthRangeFollowsTheScenesBox)
     }
 }
 
+// The depth slope of a plane is what the window depths of points on it give:
+// over a plane, window depth is affine in the window position, in either
+// projection. A plane seen edge on has no finite slope.
+TEST(Viewer, DepthSlopeOfAPlaneIsThatOfItsWindowDepths)
+{
+    TDummyCube cameraCube;
+    auto* cam = cameraCube.AddNewChild<TCamera>();
+    auto* target = cameraCube.AddNewChild<TDummyCube>();
+    cam->TargetObject = target;
+    TViewerBuffer buf;
+    buf.Camera = cam;
+    buf.Width = 973;
+    buf.Height = 484;
+    buf.SceneBox.Include(TVector3f{-150, -150, 0});
+    buf.SceneBox.Include(TVector3f{150, 150, 150});
+    const TVector3f oblique = VectorNormalize({-1, -2, 0.7071f});
+    struct Case {
+        const char* name;
+        TCameraStyle style;
+        float focal;
+        TVector3f camera, point, normal;
+    } cases[] = {
+        // The window's oblique view zoomed in, over the floor.
+        {"perspective floor", csPerspective, 1000, oblique * 211, {0, 0, 0}, {0, 0, 1}},
+        {"orthographic floor", csOrthogonal, 1.02f, oblique * 23452, {0, 0, 0}, {0, 0, 1}},
+        // A tilted plane off the target.
+        {"perspective tilted", csPerspective, 1000, oblique * 400, {5, 3, 2}, {0.3f, -0.2f, 0.9f}},
+        {"orthographic tilted", csOrthogonal, 0.5f, oblique * 10000, {5, 3, 2}, {0.3f, -0.2f, 0.9f}},
+        // Straight down at the floor: the depth is the same all over it.
+        {"orthographic down", csOrthogonal, 1, {0, 0.001f, 10000}, {0, 0, 0}, {0, 0, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        cam->CameraStyle = c.style;
+        cam->FocalLength = c.focal;
+        target->SetPosition(0, 0, 0);
+        cam->SetPosition(c.camera);
+        cam->SetUp({0, 0, 1});
+        // Two directions in the plane, a few millimetres long.
+        const TVector3f n = VectorNormalize(c.normal);
+        const TVector3f u = VectorNormalize(VectorCrossProduct(n, {1, 0, 0})) * 4;
+        const TVector3f v = VectorCrossProduct(n, u);
+        const TVector3f s0 = buf.WorldToScreen(c.point), s1 = buf.WorldToScreen(c.point + u) - s0,
+                        s2 = buf.WorldToScreen(c.point + v) - s0;
+        const double det = double(s1.X) * s2.Y - double(s2.X) * s1.Y;
+        ASSERT_GT(std::abs(det), 1);
+        const double gx = (double(s1.Z) * s2.Y - double(s2.Z) * s1.Y) / det;
+        const double gy = (double(s1.X) * s2.Z - double(s2.X) * s1.Z) / det;
+        const double slope = buf.DepthSlope(c.point, c.normal);
+        EXPECT_NEAR(slope, std::hypot(gx, gy), 0.01 * slope + 1e-9);
+    }
+
+    // Edge on: the orthographic view along the plane, the perspective eye in it.
+    cam->SetUp({0, 0, 1});
+    for (TCameraStyle style : {csOrthogonal, csPerspective}) {
+        cam->CameraStyle = style;
+        cam->SetPosition(0, -5000, 7);
+        target->SetPosition(0, 0, 7);
+        EXPECT_TRUE(std::isinf(buf.DepthSlope({0, 0, 7}, {0, 0, 1}))) << style;
+    }
+}
+
 TEST(Formats, RegistryLowerCasesAndPrefersTheLatest)
 {
     TVectorFileFormatsList list;

@@ -22,6 +22,10 @@ namespace {
 
 constexpr int kPageNodes = 1 << 20;
 
+// Faces step back by this many times their depth's change per pixel plus
+// this many units of the depth buffer, so that lines on them stay seen.
+constexpr float kFaceSlopeOffset = 1.0f, kFaceUnitOffset = 1.0f;
+
 // Meshes: positions only; each pixel takes its face's normal from the
 // derivatives of the model position, so no normal is computed or stored per
 // vertex, and the light is the fixed-function one (head light, two sides).
@@ -148,6 +152,13 @@ struct TSceneViewer::TRenderer {
     std::vector<TMeshItem> MeshItems;
     std::vector<TOtherItem> Others;
     TAABB Bounds;  // world box of everything collected this frame
+    // The frame's projection, and what the grid's depth needs: the depth
+    // buffer's bits (0 until asked for the current framebuffer) and the
+    // framebuffer's pixels per widget pixel.
+    const TViewerBuffer* View = nullptr;
+    TMatrix4f Projection;
+    GLint DepthBits = 0;
+    double PixelRatio = 1;
 
     ~TRenderer() = default;
 
@@ -487,13 +498,56 @@ struct TSceneViewer::TRenderer {
         Gl->glEnd();
     }
 
+    // The grid is the floor: what the view shows lies on it or above it (on
+    // its local +Z side). Faces step back by their depth's slope, and a line
+    // keeps the depth of its middle across its width: zoomed in on a slanting
+    // view a pixel's slope is more than a hundredth of a millimetre, and the
+    // grid would show through a thin plate on it. Seen from above, the grid
+    // steps back by more than both, as far as the far plane leaves room
+    // behind it; seen from below it stays in front of what stands on it.
+    TMatrix4f FloorProjection(const TMatrix4f& world, const std::vector<float>& xs, const std::vector<float>& ys,
+                              float width) const
+    {
+        const TMatrix4f& p = Projection;
+        const TCamera* cam = View->Camera;
+        const bool ortho = cam && cam->CameraStyle == csOrthogonal;
+        const TVector3f origin = world.Row3(3), up = VectorCrossProduct(world.Row3(0), world.Row3(1));
+        if (!cam || !(ortho ? VectorDotProduct(cam->ViewDirection(), up) < 0
+                            : VectorDotProduct(cam->AbsolutePosition() - origin, up) > 0))
+            return p;
+        const double slope = View->DepthSlope(origin, up) / PixelRatio;
+        // A unit of the depth buffer, and the rounding of depth in single
+        // precision (large where the orthographic depth range lies far off).
+        const double unit = std::ldexp(1.0, -std::clamp(int(DepthBits), 8, 32));
+        const double rounding = std::ldexp(1.0, -22) * (1 + std::abs(p.M[2][2]) + std::abs(p.M[3][2]));
+        double back = (kFaceSlopeOffset + width / 2 + 1) * slope + (kFaceUnitOffset + 2) * unit + rounding;
+        double farthest = 0;
+        for (float x : {xs.front(), xs.back()})
+            for (float y : {ys.front(), ys.back()}) {
+                const TVector3f c = VectorTransform(TVector3f{x, y, 0}, world);
+                // A corner behind the eye has no window depth.
+                if (!ortho && VectorDotProduct(c - cam->AbsolutePosition(), cam->ViewDirection()) <= 0) continue;
+                farthest = std::max(farthest, double(View->WorldToScreen(c).Z));
+            }
+        back = std::min(back, 1 - farthest - unit);
+        if (!(back > 0)) return p;
+        // Window depth + back: normalized depth + 2 back, times W.
+        TMatrix4f q = p;
+        for (int i = 0; i < 4; ++i) q.M[i][2] = static_cast<float>(p.M[i][2] + 2 * back * p.M[i][3]);
+        return q;
+    }
+
     void DrawGrid(const TXYZGrid& g, const TMatrix4f& world, const TMatrix4f& view)
     {
         const std::vector<float> xs = TXYZGrid::Ticks(g.XSamplingScale), ys = TXYZGrid::Ticks(g.YSamplingScale);
         if (xs.empty() || ys.empty()) return;
+        const float width = std::max(g.LineWidth, 1.0f);
+        Gl->glMatrixMode(GL_PROJECTION);
+        Gl->glLoadMatrixf(FloorProjection(world, xs, ys, width).Data());
+        Gl->glMatrixMode(GL_MODELVIEW);
         LoadMatrix(world, view);
         Gl->glColor4fv(&g.LineColor.X);
-        Gl->glLineWidth(std::max(g.LineWidth, 1.0f));
+        Gl->glLineWidth(width);
         Gl->glBegin(GL_LINES);
         for (float x : xs) {
             Gl->glVertex3f(x, ys.front(), 0);
@@ -504,6 +558,9 @@ struct TSceneViewer::TRenderer {
             Gl->glVertex3f(xs.back(), y, 0);
         }
         Gl->glEnd();
+        Gl->glMatrixMode(GL_PROJECTION);
+        Gl->glLoadMatrixf(Projection.Data());
+        Gl->glMatrixMode(GL_MODELVIEW);
     }
 
     void DrawArrow(const TArrowLine& a, const TMatrix4f& world, const TMatrix4f& view)
@@ -599,9 +656,10 @@ struct TSceneViewer::TRenderer {
         Gl->glDepthFunc(GL_LEQUAL);
         Gl->glDisable(GL_BLEND);
         Gl->glShadeModel(GL_FLAT);
-        // Faces step back a little so that outlines and paths on them stay seen.
+        // Faces step back a little so that outlines and paths on them stay
+        // seen; the grid makes up for it (FloorProjection).
         Gl->glEnable(GL_POLYGON_OFFSET_FILL);
-        Gl->glPolygonOffset(1.0f, 1.0f);
+        Gl->glPolygonOffset(kFaceSlopeOffset, kFaceUnitOffset);
         Gl->glEnableClientState(GL_VERTEX_ARRAY);
     }
 
@@ -754,7 +812,8 @@ void TSceneViewer::initializeGL()
     });
 }
 
-void TSceneViewer::resizeGL(int, int) {}
+// A new size brings a new framebuffer.
+void TSceneViewer::resizeGL(int, int) { m_Renderer->DepthBits = 0; }
 
 void TSceneViewer::resizeEvent(QResizeEvent* event)
 {
@@ -822,8 +881,12 @@ void TSceneViewer::DrawScene(TRenderer& r)
     QOpenGLFunctions_2_1* gl = r.Gl;
     const TViewerBuffer& buf = Buffer();
     const TMatrix4f view = m_Camera ? m_Camera->ViewMatrix() : TMatrix4f{};
+    if (!r.DepthBits) gl->glGetIntegerv(GL_DEPTH_BITS, &r.DepthBits);
+    r.View = &buf;
+    r.Projection = buf.ProjectionMatrix();
+    r.PixelRatio = devicePixelRatioF();
     gl->glMatrixMode(GL_PROJECTION);
-    gl->glLoadMatrixf(buf.ProjectionMatrix().Data());
+    gl->glLoadMatrixf(r.Projection.Data());
     gl->glMatrixMode(GL_MODELVIEW);
     gl->glLoadIdentity();
     r.BeginDrawing();

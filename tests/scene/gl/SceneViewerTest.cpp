@@ -1,5 +1,6 @@
 #include "scene/gl/SceneViewer.h"
 #include "stl/FileSTL.h"
+#include "support/GridPixels.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -28,8 +29,7 @@ struct TTestScene {
     {
         Camera->TargetObject = Target;
         Camera->DepthOfView = 1000000;
-        Grid->XSamplingScale = {-100, 100, 10};
-        Grid->YSamplingScale = {-100, 100, 10};
+        GridEvery(10);
         Area->VisibleAtRunTime = true;
         Area->SetScale(200, 200, 100);
         Area->SetPosition(0, 0, 50);
@@ -40,6 +40,23 @@ struct TTestScene {
         ArrowX->TopArrowHeadRadius = 6;
         ArrowX->TopRadius = ArrowX->BottomRadius = 2;
         ArrowX->Color = {1, 0, 0, 1};
+    }
+
+    // Grid lines every step millimetres across the build area.
+    void GridEvery(float step)
+    {
+        Grid->XSamplingScale = {-100, 100, step};
+        Grid->YSamplingScale = {-100, 100, step};
+    }
+
+    // The camera at distance from the origin along dir (Z up), looking at it.
+    void LookFrom(TVector3f dir, float distance, TCameraStyle style, float focal)
+    {
+        Camera->CameraStyle = style;
+        Camera->FocalLength = focal;
+        Target->SetPosition(0, 0, 0);
+        Camera->SetPosition(VectorNormalize(dir) * distance);
+        Camera->SetUp({0, 0, 1});
     }
 
     // Orthographic isometric framing of ModelCube in a view of m pixels.
@@ -347,8 +364,7 @@ TEST(SceneViewer, DepthResolvesZoomedInOverTheBuildArea)
         SCOPED_TRACE(c.name);
         TTestScene s;  // build area 200 x 200 x 100 mm
         s.ArrowX->Visible = false;
-        s.Grid->XSamplingScale = {-100, 100, 0.25f};
-        s.Grid->YSamplingScale = {-100, 100, 0.25f};
+        s.GridEvery(0.25f);
         s.Grid->LineWidth = 2;
         Square(s.ModelCube, 0, 0, 10, c.face, {1, 0, 0, 1});
         auto* path = s.ModelCube->AddNewChild<TLines>();
@@ -376,6 +392,88 @@ TEST(SceneViewer, DepthResolvesZoomedInOverTheBuildArea)
         EXPECT_EQ(CountPixels(img, [](QRgb p) { return std::abs(qRed(p) - qGreen(p)) < 30 && qRed(p) > 60; }), 0)
             << "grid";
         EXPECT_EQ(CountPixels(img, [](QRgb p) { return qBlue(p) > 150 && qRed(p) < 100; }), 0) << "path";
+    }
+}
+
+// The grid is the floor, zoomed in on a slanting view (the pixel's depth
+// changes by more than a hundredth of a millimetre): from above, a face just
+// above it hides it, while from below the grid stays in front of the face.
+TEST(SceneViewer, GridIsTheFloorInASlantingView)
+{
+    struct Case {
+        const char* name;
+        TCameraStyle style;
+        float height;  // Z of the direction (-1, -2, Z) from the target to the camera
+        bool gridOnFace;
+    } cases[] = {
+        {"perspective, above", csPerspective, 0.7071f, false},
+        {"orthographic, above", csOrthogonal, 0.7071f, false},
+        {"perspective, below", csPerspective, -0.7071f, true},
+        {"orthographic, below", csOrthogonal, -0.7071f, true},
+    };
+    const float face = 0.005f, a = 15;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TTestScene s;  // build area 200 x 200 x 100 mm
+        s.ArrowX->Visible = false;
+        s.GridEvery(1);
+        Square(s.ModelCube, 0, 0, a, face, {1, 0, 0, 1});
+        // As the main window's oblique view, zoomed in: 0.028 mm a pixel in
+        // perspective, 0.05 mm orthographic.
+        if (c.style == csOrthogonal)
+            s.LookFrom({-1, -2, c.height}, 23452, csOrthogonal, 1);
+        else
+            s.LookFrom({-1, -2, c.height}, 211, csPerspective, 1000);
+        TSceneViewer viewer;
+        viewer.SetScene(&s.Scene);
+        viewer.SetCamera(s.Camera);
+        ShowAndWait(viewer);
+        const QImage img = viewer.grabFramebuffer();
+        const TGridPixels n =
+            CountGridPixels(viewer, img, {{{-a, -a, face}, {a, -a, face}, {a, a, face}, {-a, a, face}}});
+        EXPECT_GT(n.Face, 640 * 480 / 8);
+        if (c.gridOnFace)
+            EXPECT_GT(n.GridOnFace, 1000);
+        else
+            EXPECT_EQ(n.GridOnFace, 0);
+    }
+}
+
+// Seen from low over the build area, the grid's step back would reach past
+// the far plane: its far border still shows.
+TEST(SceneViewer, LowViewKeepsTheGridsFarBorder)
+{
+    for (TCameraStyle style : {csPerspective, csOrthogonal}) {
+        for (float height : {0.09f, 0.02f}) {  // Z of the direction (-1, -2, Z): 2.3 and 0.5 degrees up
+            SCOPED_TRACE(std::to_string(style) + " " + std::to_string(height));
+            TTestScene s;
+            s.ArrowX->Visible = false;
+            s.Area->VisibleAtRunTime = false;
+            // The build area framed as the isometric view frames it, 300 mm
+            // across the smaller side.
+            if (style == csOrthogonal)
+                s.LookFrom({-1, -2, height}, 23452, csOrthogonal, 480 / 300.0f * 0.05f);
+            else
+                s.LookFrom({-1, -2, height}, 1000 * 2 * 96 / (25.4f * 480) * 300, csPerspective, 1000);
+            TSceneViewer viewer;
+            viewer.SetScene(&s.Scene);
+            viewer.SetCamera(s.Camera);
+            ShowAndWait(viewer);
+            const QImage img = viewer.grabFramebuffer();
+            // Between the grid lines of the far edges, X = 100 and Y = 100.
+            int missing = 0;
+            for (float t = -95; t <= 95; t += 10) {
+                for (const TVector3f w : {TVector3f{t, 100, 0}, TVector3f{100, t, 0}}) {
+                    const TVector3f p = viewer.WorldToScreen(w);
+                    const int x = int(p.X), y = 479 - int(p.Y);
+                    bool shown = false;
+                    for (int dy = -1; dy <= 1; ++dy)
+                        shown = shown || IsGridGrey(img.pixel(x, std::clamp(y + dy, 0, 479)));
+                    missing += !shown;
+                }
+            }
+            EXPECT_EQ(missing, 0);
+        }
     }
 }
 
