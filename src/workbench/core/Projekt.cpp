@@ -339,9 +339,10 @@ TVysledekProjektu NactiProjekt(std::istream& In, std::uint64_t Velikost, const s
 
 // ---- the save command
 
-bool JeGKodSoubor(const std::string& Soubor, const std::string& Pripona)
+bool JeGKodSoubor(const std::string& Soubor, const std::string& Pripona, bool TypGKodu)
 {
-    return platform::ExtractFileExt(Soubor) == "." + Pripona;
+    const std::string ext = platform::ExtractFileExt(Soubor);
+    return ext == "." + Pripona || (TypGKodu && Pripona.empty() && ext.empty());
 }
 
 std::string GKodSouboru(std::string_view Text)

@@ -531,6 +531,14 @@ TEST_F(ProjektTest, NameExtensionDecidesWhatIsSaved)
     EXPECT_FALSE(core::JeGKodSoubor("/a/b.nc.3dt", "nc"));
     EXPECT_FALSE(core::JeGKodSoubor("/a.nc/b", "nc"));
     EXPECT_TRUE(core::JeGKodSoubor("/a/b.gcode", "gcode"));
+    // Without a G-code extension, a name ending in "." is G-code, and so is
+    // one without an extension when the G-code type was chosen.
+    EXPECT_TRUE(core::JeGKodSoubor("/a/b.", ""));
+    EXPECT_FALSE(core::JeGKodSoubor("/a/b", ""));
+    EXPECT_TRUE(core::JeGKodSoubor("/a/b", "", true));
+    EXPECT_TRUE(core::JeGKodSoubor("/a.x/b", "", true));
+    EXPECT_FALSE(core::JeGKodSoubor("/a/b.3dt", "", true));
+    EXPECT_FALSE(core::JeGKodSoubor("/a/b", "nc", true));  // the dialog added ".nc" if it was chosen
 
     EXPECT_EQ(core::GKodSouboru(""), "");
     EXPECT_EQ(core::GKodSouboru("G0 X1\nG1 Y2\nM30"), "G0 X1\r\nG1 Y2\r\nM30");

@@ -478,6 +478,54 @@ TEST_F(ProjektUiTest, ChosenFileTypeDecidesWhatANameWithoutExtensionSaves)
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 3 + 4);
 }
 
+// At a first start the G-code extension is empty: the G-code type then
+// saves the listing under the name as typed, not a project named after it.
+TEST_F(ProjektUiTest, GCodeTypeAtAFirstStartSavesTheListingUnderTheTypedName)
+{
+    fs::remove(win.SettingsFile());
+    TFileDialogUser start;  // closes the start-up's message box
+    start.Start();
+    ASSERT_TRUE(win.Open({}, true));
+    start.Stop();
+    EXPECT_EQ(start.Refusals, QStringList{"Soubor s parametry tisku 'Param.cfg' nebyl nalezen!"});
+    form = win.form.get();
+    ASSERT_EQ(form->TiskPar().Pripona, "");
+    form->Modely->NactiSTL((dir / "cube.stl").string());
+    form->M_Gkod->SetText(QStringLiteral("G0 X1\nM30"));
+    struct Case {
+        int filter;
+        const char* typed;
+        const char* file;
+        bool gcode;
+    };
+    const Case cases[] = {
+        {1, "first_start", "first_start", true},
+        {1, "tecka.", "tecka.", true},
+        {0, "projekt", "projekt.3dt", false},
+        {1, "jinak.3dt", "jinak.3dt", false},  // a typed extension decides
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        TFileDialogUser user;
+        user.Filter = c.filter;
+        user.Name = QString::fromUtf8(c.typed);
+        user.Start();
+        form->TB_UlozProj->click();
+        user.Stop();
+        ASSERT_TRUE(user.Seen);
+        EXPECT_EQ(user.Filters, (QStringList{"Soubory projektu (*.3dt)", "Soubory G-kódu (*.)"}));
+        EXPECT_TRUE(user.Refusals.isEmpty()) << user.Refusals.join('\n').toStdString();
+        ASSERT_TRUE(fs::exists(dir / c.file));
+        if (c.gcode)
+            EXPECT_EQ(ReadAll(dir / c.file), "G0 X1\r\nM30");
+        else
+            EXPECT_EQ(ReadAll(dir / c.file).substr(0, 7), std::string("3dt-v.\0", 7));
+    }
+    EXPECT_FALSE(fs::exists(dir / "first_start.3dt"));
+    // Nothing else was written: the models' files and the four saved.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 3 + 4);
+}
+
 TEST_F(ProjektUiTest, OverwriteQuestion)
 {
     Open();
