@@ -146,6 +146,12 @@ TVysledekProjektu NactiProjekt(const std::string& Soubor, const TVerze& V, TProj
 TVysledekProjektu NactiProjekt(std::istream& In, std::uint64_t Velikost, const std::string& Soubor, const TVerze& V,
                                TProjektCil& Cil);
 
+// ---- files the user names
+
+// Why a file named on the command line cannot be opened: it is not there, or
+// it is a folder; empty when it is a file.
+std::string KontrolaSouboru(const std::string& Soubor);
+
 // ---- the save command
 
 // True when the save command writes the listing for this name: its extension

@@ -12,13 +12,16 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDropEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QLocale>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -339,6 +342,56 @@ TEST_F(ProjektUiTest, RelativeCommandLineNameIsStoredAbsolute)
     EXPECT_EQ(M(0).Soubor, (dir / "link/kostka.stl").string());
 }
 
+// A folder under a project's name is said to be one, wherever it is named:
+// on the command line (the other names are still opened), dropped, or passed
+// by an open dialog. Qt's own open dialog opens a folder typed in it instead
+// of passing it.
+TEST_F(ProjektUiTest, FolderGivenAsAProjectSaysSo)
+{
+    const fs::path folder = dir / "slozka.3dt";
+    fs::create_directories(folder);
+    const std::string said = "Soubor '" + folder.string() + "' nelze otevřít: je to složka, ne soubor.";
+    const std::string saidByReader = "Soubor projektu 'slozka.3dt' nelze otevřít: je to složka, ne soubor.";
+    Open(std::vector<std::string>{(dir / "cube.stl").string(), folder.string(), (dir / "START_cube.stl").string()});
+    EXPECT_EQ(dialogs->Texts(), std::vector<std::string>{said});
+    EXPECT_EQ(dialogs->Messages.at(0).Kind, TMsgKind::Error);
+    ASSERT_EQ(Count(), 2);
+
+    dialogs->Clear();
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(folder.string()))});
+    const QPoint at = form->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(form, &enter);
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(form, &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    QCoreApplication::processEvents();  // a drop loads once the drag is over
+    EXPECT_EQ(dialogs->Texts(), std::vector<std::string>{saidByReader});
+    EXPECT_EQ(Count(), 2);
+
+    dialogs->Clear();
+    OpenProject(folder);
+    EXPECT_EQ(dialogs->Texts(), std::vector<std::string>{saidByReader});
+    EXPECT_EQ(Count(), 2);
+    win.form.reset();
+
+    // Qt's open dialog, the name typed and Enter pressed.
+    TTestWindow real;
+    fs::create_directories(fs::path(real.SettingsFile()).parent_path());
+    fs::copy_file(win.SettingsFile(), real.SettingsFile());
+    ASSERT_TRUE(real.Open({}, true));
+    real.form->Modely->NactiSTL((dir / "cube.stl").string());
+    TFileDialogUser user;
+    user.Name = QStringLiteral("slozka.3dt");
+    user.Start();
+    real.form->TB_OtevriProj->click();
+    user.Stop();
+    EXPECT_TRUE(user.Seen);
+    EXPECT_TRUE(user.Refusals.isEmpty()) << user.Refusals.join('\n').toStdString();
+    EXPECT_EQ(real.form->Modely->MeshList.size(), 1u);
+}
+
 // The open command replaces the arrangement only with a project it can use:
 // a name that is not there, a file that is no project or is for another
 // version, or a profile not in the list leave the models and head paths as
@@ -365,7 +418,7 @@ TEST_F(ProjektUiTest, UnusableProjectLeavesTheArrangement)
     };
     const std::vector<Case> cases = {
         {"typo.3dt", std::nullopt, "Soubor projektu 'typo.3dt' nelze otevřít."},
-        {"folder.3dt", std::nullopt, "Soubor projektu 'folder.3dt' nelze otevřít."},
+        {"folder.3dt", std::nullopt, "Soubor projektu 'folder.3dt' nelze otevřít: je to složka, ne soubor."},
         {"short.3dt", good.substr(0, 14), "Soubor projektu nemá správný formát!"},
         {"text.3dt", std::string("G0 X1\nG1 Y2\nM30\n"), "Soubor projektu nemá správný formát, nebo je pro jinou verzi programu!"},
         {"version.3dt", version, "Soubor projektu nemá správný formát, nebo je pro jinou verzi programu!"},
