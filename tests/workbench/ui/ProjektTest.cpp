@@ -118,6 +118,36 @@ protected:
         dialogs->Files.push_back(f.string());
         form->TB_OtevriProj->click();
     }
+    // The save command through Qt's own dialog, per case: the file type
+    // picked (0 project, 1 G-code, offered as GCodeType), the name typed,
+    // the file written in the models' folder and whether it holds the
+    // listing "G0 X1\nM30" or a project.
+    struct TUlozeni {
+        int filter;
+        const char* typed;
+        const char* file;
+        bool gcode;
+    };
+    void SaveByQtDialog(const std::vector<TUlozeni>& cases, const QString& GCodeType)
+    {
+        for (const TUlozeni& c : cases) {
+            SCOPED_TRACE(c.typed);
+            TFileDialogUser user;
+            user.Filter = c.filter;
+            user.Name = QString::fromUtf8(c.typed);
+            user.Start();
+            form->TB_UlozProj->click();
+            user.Stop();
+            ASSERT_TRUE(user.Seen);
+            EXPECT_EQ(user.Filters, (QStringList{"Soubory projektu (*.3dt)", GCodeType}));
+            EXPECT_TRUE(user.Refusals.isEmpty()) << user.Refusals.join('\n').toStdString();
+            ASSERT_TRUE(fs::exists(dir / c.file));
+            if (c.gcode)
+                EXPECT_EQ(ReadAll(dir / c.file), "G0 X1\r\nM30");
+            else
+                EXPECT_EQ(ReadAll(dir / c.file).substr(0, 7), std::string("3dt-v.\0", 7));
+        }
+    }
     QImage BuildHalf(int row) { return Img(form->Modely->Obrazek(row)).copy(21, 0, 21, 15); }
     QImage Cell(int x) { return Img(form->Modely->MeshStatus()).copy(x, 0, 21, 15); }
 
@@ -498,35 +528,14 @@ TEST_F(ProjektUiTest, ChosenFileTypeDecidesWhatANameWithoutExtensionSaves)
     form = win.form.get();
     form->Modely->NactiSTL((dir / "cube.stl").string());
     form->M_Gkod->SetText(QStringLiteral("G0 X1\nM30"));
-    struct Case {
-        int filter;
-        const char* typed;
-        const char* file;
-        bool gcode;
-    };
-    const Case cases[] = {
-        {1, "vystup", "vystup.nc", true},
-        {0, "projekt", "projekt.3dt", false},
-        {1, "jinak.3dt", "jinak.3dt", false},  // a typed extension decides
-        {0, "kod.nc", "kod.nc", true},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.typed);
-        TFileDialogUser user;
-        user.Filter = c.filter;
-        user.Name = QString::fromUtf8(c.typed);
-        user.Start();
-        form->TB_UlozProj->click();
-        user.Stop();
-        ASSERT_TRUE(user.Seen);
-        EXPECT_EQ(user.Filters, (QStringList{"Soubory projektu (*.3dt)", "Soubory G-kódu (*.nc)"}));
-        EXPECT_TRUE(user.Refusals.isEmpty()) << user.Refusals.join('\n').toStdString();
-        ASSERT_TRUE(fs::exists(dir / c.file));
-        if (c.gcode)
-            EXPECT_EQ(ReadAll(dir / c.file), "G0 X1\r\nM30");
-        else
-            EXPECT_EQ(ReadAll(dir / c.file).substr(0, 7), std::string("3dt-v.\0", 7));
-    }
+    SaveByQtDialog(
+        {
+            {1, "vystup", "vystup.nc", true},
+            {0, "projekt", "projekt.3dt", false},
+            {1, "jinak.3dt", "jinak.3dt", false},  // a typed extension decides
+            {0, "kod.nc", "kod.nc", true},
+        },
+        QStringLiteral("Soubory G-kódu (*.nc)"));
     // Nothing else was written: the models' file and the four saved.
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 3 + 4);
 }
@@ -545,35 +554,14 @@ TEST_F(ProjektUiTest, GCodeTypeAtAFirstStartSavesTheListingUnderTheTypedName)
     ASSERT_EQ(form->TiskPar().Pripona, "");
     form->Modely->NactiSTL((dir / "cube.stl").string());
     form->M_Gkod->SetText(QStringLiteral("G0 X1\nM30"));
-    struct Case {
-        int filter;
-        const char* typed;
-        const char* file;
-        bool gcode;
-    };
-    const Case cases[] = {
-        {1, "first_start", "first_start", true},
-        {1, "tecka.", "tecka.", true},
-        {0, "projekt", "projekt.3dt", false},
-        {1, "jinak.3dt", "jinak.3dt", false},  // a typed extension decides
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.typed);
-        TFileDialogUser user;
-        user.Filter = c.filter;
-        user.Name = QString::fromUtf8(c.typed);
-        user.Start();
-        form->TB_UlozProj->click();
-        user.Stop();
-        ASSERT_TRUE(user.Seen);
-        EXPECT_EQ(user.Filters, (QStringList{"Soubory projektu (*.3dt)", "Soubory G-kódu (*.)"}));
-        EXPECT_TRUE(user.Refusals.isEmpty()) << user.Refusals.join('\n').toStdString();
-        ASSERT_TRUE(fs::exists(dir / c.file));
-        if (c.gcode)
-            EXPECT_EQ(ReadAll(dir / c.file), "G0 X1\r\nM30");
-        else
-            EXPECT_EQ(ReadAll(dir / c.file).substr(0, 7), std::string("3dt-v.\0", 7));
-    }
+    SaveByQtDialog(
+        {
+            {1, "first_start", "first_start", true},
+            {1, "tecka.", "tecka.", true},
+            {0, "projekt", "projekt.3dt", false},
+            {1, "jinak.3dt", "jinak.3dt", false},  // a typed extension decides
+        },
+        QStringLiteral("Soubory G-kódu (*.)"));
     EXPECT_FALSE(fs::exists(dir / "first_start.3dt"));
     // Nothing else was written: the models' files and the four saved.
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 3 + 4);
