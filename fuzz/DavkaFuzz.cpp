@@ -82,8 +82,11 @@ int Davka(const uint8_t* data, size_t size)
         if (std::isfinite(p.TlVrstvy) && p.TlVrstvy > 0 && p.TlVrstvy < 0.005) return 0;
     }
 
+    // A fixed memory budget, not what the machine has free at the moment: the
+    // same input takes the same way every time.
+    const auto budget = [] { return std::uint64_t{1} << 30; };
     for (bool oktra : {false, true}) {
-        const core::TDavka job{path, "F", oktra, {MORVELAN_FIXTURES "/models/cube.stl"}, {}, {}};
+        const core::TDavka job{path, "F", oktra, {MORVELAN_FIXTURES "/models/cube.stl"}, {}, budget};
         const core::TDavkaVysledek r = core::ZpracujDavku(job);
         const std::string dialect = oktra ? "Oktra" : "G-code";
         FUZZ_CHECK(!HasNonFinite(r.Text), dialect + " listing with a non-finite number");

@@ -12,16 +12,25 @@ namespace fuzz {
 
 const std::string& WorkDir()
 {
+    // scripts/fuzz.sh names the folder, so that two runs of the same inputs
+    // use the same paths; otherwise one of this process's own.
     struct Dir {
         std::string path;
-        Dir() : path((std::filesystem::temp_directory_path() / ("morvelan_fuzz_" + std::to_string(getpid()))).string())
+        bool own = false;
+        Dir()
         {
+            if (const char* given = std::getenv("MORVELAN_FUZZ_WORKDIR"); given && *given) {
+                path = given;
+            } else {
+                path = (std::filesystem::temp_directory_path() / ("morvelan_fuzz_" + std::to_string(getpid()))).string();
+                own = true;
+            }
             std::filesystem::create_directories(path);
         }
         ~Dir()
         {
             std::error_code ec;
-            std::filesystem::remove_all(path, ec);
+            if (own) std::filesystem::remove_all(path, ec);
         }
     };
     static const Dir dir;

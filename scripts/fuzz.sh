@@ -8,6 +8,7 @@
 # they are. Any crash, leak, hang (an input over 10 s) or broken check fails
 # the run; the input is left in build-fuzz/findings/ and copied to
 # fuzz/regressions/TARGET/, which test_fuzz_replay replays from then on.
+# Two --ci runs of the same checkout give the same run (see run_target).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 mode=time
@@ -32,9 +33,44 @@ morvelan_ensure_packages $MORVELAN_TEST_PACKAGES
 CC=clang CXX=clang++ morvelan_configure build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVELAN_FUZZ=ON >/dev/null
 cmake --build build-fuzz -j"$(morvelan_jobs)"
 
-export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}"
-export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
-findings="$PWD/build-fuzz/findings"
+asan_options="${ASAN_OPTIONS:-detect_leaks=1}"
+# Without address randomization where the system allows it: see run_target.
+fixed_addresses=()
+if setarch "$(uname -m)" -R true 2>/dev/null; then
+  fixed_addresses=(setarch "$(uname -m)" -R)
+else
+  echo "note: addresses stay randomized here, so two runs of the same inputs may differ" >&2
+fi
+
+# Runs fuzz target $1 with the remaining arguments so that the same inputs
+# give the same run. The fuzzer learns from the values the target compares,
+# pointers and stack addresses among them, so the process gets fixed
+# addresses and the same environment and arguments every time (relative
+# paths, folders of fixed names that start empty, no process number in any
+# name); the seeds are read in the order of their names, not of the folder
+# listing; and the output folder is not reloaded during the run.
+run_target() {
+  local t="$1"; shift
+  local scratch="build-fuzz/scratch/$t" work="build-fuzz/work/$t" list="build-fuzz/seeds-$t.txt"
+  rm -rf "$scratch" "$work"
+  mkdir -p "$scratch" "$work"
+  local -a seeds=("fuzz/corpus/$t")
+  [ "$t" = stl ] && seeds+=(tests/fixtures/stl)
+  [ -d "fuzz/regressions/$t" ] && seeds+=("fuzz/regressions/$t")
+  if find "${seeds[@]}" -type f -name '*,*' | grep -q .; then
+    echo "a seed's name holds a comma, which the seed list cannot take: $(find "${seeds[@]}" -type f -name '*,*')" >&2
+    return 2
+  fi
+  # One line without a line break: the fuzzer would take it into the last name.
+  printf '%s' "$(find "${seeds[@]}" -type f | LC_ALL=C sort | paste -sd, -)" >"$list"
+  local -a dict=(); [ -f "fuzz/$t.dict" ] && dict=(-dict="fuzz/$t.dict")
+  env -i PATH=/usr/bin:/bin ASAN_OPTIONS="$asan_options" UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
+    MORVELAN_FUZZ_WORKDIR="$work" "${fixed_addresses[@]}" build-fuzz/fuzz/fuzz_"$t" "${dict[@]}" "$@" \
+    -reload=0 -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="build-fuzz/findings/$t-" \
+    -seed_inputs=@"$list" "$scratch"
+}
+
+findings=build-fuzz/findings
 mkdir -p "$findings"
 status=0
 for t in "${targets[@]}"; do
@@ -42,10 +78,6 @@ for t in "${targets[@]}"; do
     echo "unknown fuzz target: $t" >&2
     exit 2
   fi
-  scratch="$(mktemp -d)"
-  seeds=("fuzz/corpus/$t")
-  [ "$t" = stl ] && seeds+=(tests/fixtures/stl)
-  [ -d "fuzz/regressions/$t" ] && seeds+=("fuzz/regressions/$t")
   if [ "$mode" = runs ]; then
     limit=(-runs="${runs[$t]}" -seed="$seed")
     echo "== fuzz_$t: ${runs[$t]} inputs, seed $seed"
@@ -53,10 +85,8 @@ for t in "${targets[@]}"; do
     limit=(-max_total_time="$seconds")
     echo "== fuzz_$t: ${seconds} s"
   fi
-  dict=(); [ -f "fuzz/$t.dict" ] && dict=(-dict="fuzz/$t.dict")
   rm -f "$findings/$t-"*
-  if ! build-fuzz/fuzz/fuzz_$t "${dict[@]}" "${limit[@]}" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
-      -artifact_prefix="$findings/$t-" "$scratch" "${seeds[@]}" >"build-fuzz/fuzz_$t.log" 2>&1; then
+  if ! run_target "$t" "${limit[@]}" >"build-fuzz/fuzz_$t.log" 2>&1; then
     status=1
     grep -E "ERROR|SUMMARY|fuzz property|runtime error|Test unit written" "build-fuzz/fuzz_$t.log" || tail -30 "build-fuzz/fuzz_$t.log"
     for f in "$findings/$t-"*; do
@@ -67,6 +97,6 @@ for t in "${targets[@]}"; do
     done
   fi
   grep -E "^stat::number_of_executed_units|^stat::new_units_added|Done [0-9]+ runs" "build-fuzz/fuzz_$t.log" || true
-  rm -rf "$scratch"
+  rm -rf "build-fuzz/scratch/$t" "build-fuzz/work/$t"
 done
 exit $status

@@ -1,7 +1,9 @@
 // The G-code commands in the main window, maximized under Xvfb, against the
 // same core call without a window, on the head paths of a 1,000,000-triangle
 // sphere: about 1,000,000 listing lines (0.05 mm layers) and about 3,000,000
-// (0.0167 mm), TolNC 0, arcs off, then the printer dialect with arcs on.
+// (0.0167 mm), TolNC 0, arcs off, then the printer dialect with arcs on
+// (segment ratio 1.1, fit error 0.1 mm, radius 999.9 mm: each layer's circle
+// becomes two arcs, about 8,500 and 26,400 lines).
 //   xvfb-run -a -s "-screen 0 1280x800x24" build/bench/bench_gkod_window [runs [job [dialect]]]
 // job is 1M or 3M, dialect printer, oktra or printer+arcs; without them all run.
 // "command" is the click until it returns; "shown" goes on until the window
@@ -31,6 +33,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -94,6 +97,19 @@ std::vector<std::string> MemoLines(const QPlainTextEdit* memo)
     return lines;
 }
 
+// Blocks that are arcs: lines with a G02 or G03 word.
+size_t ArcBlocks(const std::string& listing)
+{
+    size_t n = 0;
+    for (size_t at = 0; at < listing.size();) {
+        const size_t end = std::min(listing.find('\n', at), listing.size());
+        const std::string_view line(listing.data() + at, end - at);
+        n += line.find("G02 ") != std::string_view::npos || line.find("G03 ") != std::string_view::npos;
+        at = end + 1;
+    }
+    return n;
+}
+
 struct TDialekt {
     const char* name;
     bool oktra;
@@ -135,6 +151,11 @@ int main(int argc, char** argv)
         Par(*form, "E_Dmat", "1.75");
         Par(*form, "E_Dtrysky", "0.4");
         Par(*form, "E_TlSteny", "0.45");
+        // A first start's arc limits fit no arc (segment ratio 1): the
+        // profiles' usual ones.
+        Par(*form, "E_PomerUsec", "1.1");
+        Par(*form, "E_MaxChybKr", "0.1");
+        Par(*form, "E_MaxRadius", "999.9");
         // Slicing a job this size in a painting window is not what is measured
         // here: it runs while the window is hidden, and the window is shown
         // again with the finished paths before the G-code commands.
@@ -153,7 +174,7 @@ int main(int argc, char** argv)
             QToolButton* button = dia.oktra ? form->TB_NC_Oktra : form->TB_NCkod;
             std::vector<double> command, shown, headless, viewPaint, listingPaint;
             int frames = 0, framesAfter = 0;
-            size_t lines = 0;
+            size_t lines = 0, arcs = 0;
             bool same = true;
             for (int run = 0; run < runs; ++run) {
                 Settle(app);
@@ -188,11 +209,12 @@ int main(int argc, char** argv)
                 headless.push_back(Ms(t));
                 same = same && r.Text == listing;
                 lines = static_cast<size_t>(form->M_Gkod->LineCount());
+                arcs = ArcBlocks(listing);
             }
-            std::printf("%s %-13s %8zu lines: window command %6.0f ms, shown %6.0f ms (view frames: %d during the command, %d after, "
+            std::printf("%s %-13s %8zu lines, %zu arc blocks: window command %6.0f ms, shown %6.0f ms (view frames: %d during the command, %d after, "
                         "view paint %.0f ms, listing paint %.0f ms); "
                         "headless %6.0f ms; ratio %.2f (shown %.2f)%s\n",
-                        job.label, dia.name, lines, Median(command), Median(shown), frames, framesAfter, Median(viewPaint), Median(listingPaint), Median(headless),
+                        job.label, dia.name, lines, arcs, Median(command), Median(shown), frames, framesAfter, Median(viewPaint), Median(listingPaint), Median(headless),
                         Median(command) / std::max(Median(headless), 1e-9),
                         Median(shown) / std::max(Median(headless), 1e-9), same ? "" : "  LISTINGS DIFFER");
             std::fflush(stdout);

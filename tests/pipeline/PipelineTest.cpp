@@ -3,11 +3,11 @@
 // listing it writes holds a figure that is not finite.
 #include "workbench/core/Drahy.h"
 #include "workbench/core/GKod.h"
+#include "support/Unprivileged.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <grp.h>
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -269,8 +269,7 @@ TVyslednyBeh SpustProces(const std::vector<std::string>& args, const TProces& p)
             l.rlim_cur = *p.FileSizeLimit;
             if (::setrlimit(RLIMIT_FSIZE, &l) != 0) ::_exit(126);
         }
-        if (p.User && (::setgroups(0, nullptr) != 0 || ::setgid(*p.User) != 0 || ::setuid(*p.User) != 0))
-            ::_exit(126);
+        if (p.User && !DropPrivileges(*p.User)) ::_exit(126);
         if (p.AddressSpaceLimit) {
             struct rlimit l {};
             ::getrlimit(RLIMIT_AS, &l);
@@ -390,7 +389,7 @@ TEST_F(PipelineSaveTest, FileTheUserMayNotWriteIsRefused)
     TProces p;
     const fs::path program = dir_ / "morvelan-pipeline";
     if (::geteuid() == 0) {
-        constexpr uid_t kNobody = 65534;
+        const uid_t kNobody = UnprivilegedUser();
         p.User = kNobody;
         // The driver and its inputs where that user can reach them.
         fs::copy_file(MORVELAN_PIPELINE, program);

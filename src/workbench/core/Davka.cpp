@@ -166,8 +166,8 @@ TDavkaVysledek ZpracujDavku(const TDavka& D)
     std::string posledni;
     for (const std::string& arg : D.Modely) {
         const std::string s = platform::Trim(arg);
-        if (!platform::FileExists(s)) {
-            w.Zprava(platform::Format("Soubor '%s' nenalezen!", s));
+        if (std::string chyba = KontrolaSouboru(s); !chyba.empty()) {
+            w.Zprava(std::move(chyba));
             continue;
         }
         posledni = s;

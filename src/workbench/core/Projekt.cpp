@@ -17,6 +17,8 @@ namespace core {
 namespace {
 
 constexpr char kMagie[7] = {'3', 'd', 't', '-', 'v', '.', '\0'};
+// What opening or saving says of a folder under a file's name.
+const std::string kJeSlozka = "je to složka, ne soubor";
 
 void PridejSlovo(std::string& out, std::uint16_t v)
 {
@@ -286,7 +288,8 @@ TVysledekProjektu NactiProjekt(const std::string& Soubor, const TVerze& V, TProj
     std::ifstream in;
     if (platform::FileExists(Soubor)) in.open(Soubor, std::ios::binary);
     if (!in.is_open()) {
-        Cil.Chyba(platform::Format("Soubor projektu '%s' nelze otevřít.", jmeno));
+        const std::string text = platform::Format("Soubor projektu '%s' nelze otevřít", jmeno);
+        Cil.Chyba(platform::DirectoryExists(Soubor) ? text + ": " + kJeSlozka + "." : text + ".");
         return TVysledekProjektu::Chyba;
     }
     in.seekg(0, std::ios::end);
@@ -337,11 +340,21 @@ TVysledekProjektu NactiProjekt(std::istream& In, std::uint64_t Velikost, const s
     return TVysledekProjektu::Nacteno;
 }
 
+// ---- files the user names
+
+std::string KontrolaSouboru(const std::string& Soubor)
+{
+    if (platform::FileExists(Soubor)) return {};
+    if (platform::DirectoryExists(Soubor)) return platform::Format("Soubor '%s' nelze otevřít: %s.", Soubor, kJeSlozka);
+    return platform::Format("Soubor '%s' nenalezen!", Soubor);
+}
+
 // ---- the save command
 
-bool JeGKodSoubor(const std::string& Soubor, const std::string& Pripona)
+bool JeGKodSoubor(const std::string& Soubor, const std::string& Pripona, bool TypGKodu)
 {
-    return platform::ExtractFileExt(Soubor) == "." + Pripona;
+    const std::string ext = platform::ExtractFileExt(Soubor);
+    return ext == "." + Pripona || (TypGKodu && Pripona.empty() && ext.empty());
 }
 
 std::string GKodSouboru(std::string_view Text)
@@ -377,7 +390,7 @@ std::string UlozSoubor(const std::string& Soubor, std::string_view Obsah)
     case EFBIG: duvod = "soubor je příliš velký"; break;
     case ENOENT:
     case ENOTDIR: duvod = "složka neexistuje"; break;
-    case EISDIR: duvod = "je to složka, ne soubor"; break;
+    case EISDIR: duvod = kJeSlozka; break;
     case platform::kTargetIsFifo: duvod = "je to pojmenovaná roura, ne obyčejný soubor"; break;
     case platform::kTargetIsDevice: duvod = "je to zařízení, ne obyčejný soubor"; break;
     case platform::kTargetIsSocket: duvod = "je to soket, ne obyčejný soubor"; break;

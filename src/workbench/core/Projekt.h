@@ -146,11 +146,19 @@ TVysledekProjektu NactiProjekt(const std::string& Soubor, const TVerze& V, TProj
 TVysledekProjektu NactiProjekt(std::istream& In, std::uint64_t Velikost, const std::string& Soubor, const TVerze& V,
                                TProjektCil& Cil);
 
+// ---- files the user names
+
+// Why a file named on the command line cannot be opened: it is not there, or
+// it is a folder; empty when it is a file.
+std::string KontrolaSouboru(const std::string& Soubor);
+
 // ---- the save command
 
 // True when the save command writes the listing for this name: its extension
-// equals "." + Pripona exactly, letter case included.
-bool JeGKodSoubor(const std::string& Soubor, const std::string& Pripona);
+// equals "." + Pripona exactly, letter case included. TypGKodu: the G-code
+// file type was chosen in the save dialog; while Pripona is empty that type
+// keeps a name as typed, so a name without an extension is G-code too.
+bool JeGKodSoubor(const std::string& Soubor, const std::string& Pripona, bool TypGKodu = false);
 // The listing's text (lines separated by "\n") as the G-code file's bytes:
 // lines separated by CR LF, no break after the last one, no byte-order mark.
 std::string GKodSouboru(std::string_view Text);

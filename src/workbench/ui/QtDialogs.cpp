@@ -71,7 +71,8 @@ std::string TQtDialogs::FilterExt(const std::string& filter, int index, const st
     const QString ext = pattern.mid(2);
     for (const QChar c : ext)
         if (c == '*' || c == '?' || c == '[' || c == ';' || c == ' ' || c == '.') return fallback;
-    return ext.isEmpty() ? fallback : ext.toStdString();
+    // "*." is the type of names without an extension: a name stays as typed.
+    return ext.toStdString();
 }
 
 bool TQtDialogs::Execute(platform::TFileDialog& dlg)

@@ -38,8 +38,9 @@ public:
     // "Desc|*.a|Desc2|*.*" as a Qt filter list "Desc (*.a);;Desc2 (*.*)".
     static QString QtFilter(const std::string& filter, int index, QString* selected);
     // The extension that entry index (1-based) of the filter stands for: "nc"
-    // for "*.nc"; fallback for a pattern without one ("*.*", "*"), a list of
-    // patterns and an index outside the filter.
+    // for "*.nc", empty for "*." (names without one); fallback for a pattern
+    // without one ("*.*", "*"), a list of patterns and an index outside the
+    // filter.
     static std::string FilterExt(const std::string& filter, int index, const std::string& fallback);
 
 private:

@@ -9,6 +9,7 @@
 #include "scene/SceneObjects.h"
 #include "scene/gl/SceneViewer.h"
 #include "workbench/core/Pohled.h"
+#include "workbench/core/Projekt.h"
 #include "workbench/ui/FormState.h"
 #include "workbench/ui/Listing.h"
 #include "workbench/ui/Modely.h"
@@ -188,8 +189,8 @@ void TForm1::FormShow()
 
     for (const std::string& arg : args_.Names) {
         const std::string s = platform::Trim(arg);
-        if (!platform::FileExists(s)) {
-            Dialogs().Message(platform::TMsgKind::Error, platform::Format("Soubor '%s' nenalezen!", s));
+        if (const std::string chyba = core::KontrolaSouboru(s); !chyba.empty()) {
+            Dialogs().Message(platform::TMsgKind::Error, chyba);
             continue;
         }
         OpenDialog.FileName = s;

@@ -192,7 +192,8 @@ void TForm1::TB_UlozProjClick()
     SaveDialog.Save = true;
     SaveDialog.DefaultExt = core::PriponaProjektu;
     SaveDialog.Filter = "Soubory projektu (*.3dt)|*.3dt";
-    if (M_Gkod->LineCount() >= 1) SaveDialog.Filter += "|Soubory G-kódu (*." + E + ")|*." + E;
+    const bool nabidnutGKod = M_Gkod->LineCount() >= 1;
+    if (nabidnutGKod) SaveDialog.Filter += "|Soubory G-kódu (*." + E + ")|*." + E;
     SaveDialog.FilterIndex = 1;
     SaveDialog.Title = "Uložení souboru";
     SaveDialog.InitialDir = OpenDialog.InitialDir;
@@ -204,7 +205,7 @@ void TForm1::TB_UlozProjClick()
     std::string chyba;  // shown once the hourglass is gone
     {
         const platform::TBusyScope busy(Dialogs());
-        if (core::JeGKodSoubor(name, E)) {
+        if (core::JeGKodSoubor(name, E, nabidnutGKod && SaveDialog.FilterIndex == 2)) {
             chyba = core::UlozGKod(name, M_Gkod->TextUtf8());
         } else {
             chyba = core::UlozProjekt(name, CB_Profily->currentText().toStdString(), Modely->MeshList, Verze());

@@ -1,6 +1,7 @@
 #include "workbench/core/Projekt.h"
 
 #include "support/TestData.h"
+#include "support/Unprivileged.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <random>
 #include <sstream>
@@ -123,6 +125,30 @@ protected:
     TVysledekProjektu Read(const fs::path& f, TCil& cil, const TVerze& v = kVerze)
     {
         return core::NactiProjekt(f.string(), v, cil);
+    }
+
+    // Check(Folder) run by an unprivileged user in an empty folder of its
+    // own: by this process when it is not root, else by a child that drops to
+    // "nobody". Check leaves the folder empty. Nothing when no unprivileged
+    // user can be had.
+    std::optional<std::string> AsUnprivileged(const std::function<std::string(const fs::path&)>& Check)
+    {
+        const fs::path d = dir_ / "unprivileged";
+        fs::create_directories(d);
+        std::optional<std::string> out;
+        if (::geteuid() != 0) {
+            out = Check(d);
+        } else {
+            const uid_t u = UnprivilegedUser();
+            EXPECT_EQ(::chown(d.c_str(), u, u), 0);
+            const TChildRun r = RunAs(u, [&] { return Check(d); });
+            if (!r.Dropped) return std::nullopt;
+            EXPECT_TRUE(r.Ended) << r.Out;
+            out = r.Out;
+        }
+        EXPECT_TRUE(fs::is_empty(d));
+        fs::remove_all(d);
+        return out;
     }
 
     fs::path dir_;
@@ -505,6 +531,14 @@ TEST_F(ProjektTest, NameExtensionDecidesWhatIsSaved)
     EXPECT_FALSE(core::JeGKodSoubor("/a/b.nc.3dt", "nc"));
     EXPECT_FALSE(core::JeGKodSoubor("/a.nc/b", "nc"));
     EXPECT_TRUE(core::JeGKodSoubor("/a/b.gcode", "gcode"));
+    // Without a G-code extension, a name ending in "." is G-code, and so is
+    // one without an extension when the G-code type was chosen.
+    EXPECT_TRUE(core::JeGKodSoubor("/a/b.", ""));
+    EXPECT_FALSE(core::JeGKodSoubor("/a/b", ""));
+    EXPECT_TRUE(core::JeGKodSoubor("/a/b", "", true));
+    EXPECT_TRUE(core::JeGKodSoubor("/a.x/b", "", true));
+    EXPECT_FALSE(core::JeGKodSoubor("/a/b.3dt", "", true));
+    EXPECT_FALSE(core::JeGKodSoubor("/a/b", "nc", true));  // the dialog added ".nc" if it was chosen
 
     EXPECT_EQ(core::GKodSouboru(""), "");
     EXPECT_EQ(core::GKodSouboru("G0 X1\nG1 Y2\nM30"), "G0 X1\r\nG1 Y2\r\nM30");
@@ -656,43 +690,92 @@ TEST_F(ProjektTest, LongestNameSaves)
 
 // Whether an existing file may be replaced follows the rule a plain write
 // meets: the file's own permission for this user, not the folder's. Root may
-// write a read-only file, so as root every row is saved; the refusal itself
-// is tried by an unprivileged run of the pipeline driver.
+// write a read-only file, so as root every row is saved, and the same rows
+// are then tried by an unprivileged user, whose refusals the owner's bits
+// decide.
 TEST_F(ProjektTest, FileIsReplacedExactlyWhenAPlainWriteCouldWriteIt)
 {
-    for (const fs::perms mode : {fs::perms::owner_read | fs::perms::owner_write, fs::perms::owner_read,
-                                 fs::perms::none, fs::perms::owner_write}) {
-        const fs::path f = dir_ / "p.3dt";
-        WriteAll(f, "old");
-        fs::permissions(f, mode);
-        SCOPED_TRACE(static_cast<int>(mode));
-        const int fd = ::open(f.c_str(), O_WRONLY);
-        const bool writable = fd >= 0;
-        if (fd >= 0) ::close(fd);
-        const std::string msg = core::UlozSoubor(f.string(), "new");
-        fs::permissions(f, fs::perms::owner_all);
-        if (writable) {
-            EXPECT_EQ(msg, "");
-            EXPECT_EQ(ReadAll(f), "new");
-        } else {
-            EXPECT_EQ(msg, Failed(f, "přístup byl odepřen", true));
-            EXPECT_EQ(ReadAll(f), "old");
+    struct Case {
+        fs::perms mode;
+        bool ownerMayWrite;
+    };
+    const Case cases[] = {
+        {fs::perms::owner_read | fs::perms::owner_write, true},
+        {fs::perms::owner_read, false},
+        {fs::perms::none, false},
+        {fs::perms::owner_write, true},
+        {fs::perms::owner_read | fs::perms::group_write | fs::perms::others_write, false},
+    };
+    // Per row: whether a plain write could open the file, the message, and
+    // what the file holds after the save.
+    auto replace = [&](const fs::path& d) {
+        std::string out;
+        for (const Case& c : cases) {
+            const fs::path f = d / "p.3dt";
+            WriteAll(f, "old");
+            fs::permissions(f, c.mode);
+            const int fd = ::open(f.c_str(), O_WRONLY);
+            if (fd >= 0) ::close(fd);
+            const std::string msg = core::UlozSoubor(f.string(), "new");
+            fs::permissions(f, fs::perms::owner_all);
+            out += fd >= 0 ? '1' : '0';
+            out.append("\t").append(msg).append("\t").append(ReadAll(f)).append("\n");
+            fs::remove(f);
         }
-        fs::remove(f);
+        return out;
+    };
+    auto expect = [&](const std::string& out, const fs::path& d, bool unprivileged) {
+        std::istringstream in(out);
+        std::string line;
+        for (const Case& c : cases) {
+            SCOPED_TRACE((std::ostringstream() << "mode " << std::oct << static_cast<int>(c.mode)).str());
+            ASSERT_TRUE(std::getline(in, line)) << out;
+            const size_t t1 = line.find('\t'), t2 = line.rfind('\t');
+            ASSERT_NE(t1, t2) << line;
+            const bool writable = line.substr(0, t1) == "1";
+            const std::string msg = line.substr(t1 + 1, t2 - t1 - 1), content = line.substr(t2 + 1);
+            if (unprivileged) {
+                EXPECT_EQ(writable, c.ownerMayWrite);
+            }
+            if (writable) {
+                EXPECT_EQ(msg, "");
+                EXPECT_EQ(content, "new");
+            } else {
+                EXPECT_EQ(msg, Failed(d / "p.3dt", "přístup byl odepřen", true));
+                EXPECT_EQ(content, "old");
+            }
+        }
+        EXPECT_FALSE(std::getline(in, line)) << out;
+    };
+    {
+        SCOPED_TRACE("as this process's user");
+        expect(replace(dir_), dir_, ::geteuid() != 0);
     }
     EXPECT_EQ(Names(dir_), std::vector<std::string>{"cube.stl"});
+    if (::geteuid() != 0) return;
+    SCOPED_TRACE("as an unprivileged user");
+    const std::optional<std::string> out = AsUnprivileged(replace);
+    if (!out) GTEST_SKIP() << "no unprivileged user can be had";
+    expect(*out, dir_ / "unprivileged", true);
 }
 
+// A folder this user may not write keeps the old file: the temporary file
+// cannot be made beside it.
 TEST_F(ProjektTest, ReadOnlyFolderKeepsTheOldFile)
 {
-    if (geteuid() == 0) GTEST_SKIP() << "a folder's permissions do not bind root";
-    const fs::path ro = dir_ / "ro";
-    WriteAll(ro / "a.3dt", "old");
-    fs::permissions(ro, fs::perms::owner_read | fs::perms::owner_exec);
-    const std::string msg = core::UlozSoubor((ro / "a.3dt").string(), "new");
-    fs::permissions(ro, fs::perms::owner_all);
-    EXPECT_NE(msg.find("přístup byl odepřen"), std::string::npos) << msg;
-    EXPECT_EQ(ReadAll(ro / "a.3dt"), "old");
+    const std::optional<std::string> out = AsUnprivileged([](const fs::path& d) {
+        const fs::path ro = d / "ro";
+        WriteAll(ro / "a.3dt", "old");
+        fs::permissions(ro, fs::perms::owner_read | fs::perms::owner_exec);
+        const std::string msg = core::UlozSoubor((ro / "a.3dt").string(), "new");
+        fs::permissions(ro, fs::perms::owner_all);
+        const std::string r = msg + "\n" + ReadAll(ro / "a.3dt");
+        fs::remove_all(ro);
+        return r;
+    });
+    if (!out) GTEST_SKIP() << "no unprivileged user can be had";
+    const fs::path f = dir_ / "unprivileged/ro/a.3dt";
+    EXPECT_EQ(*out, Failed(f, "přístup byl odepřen", true) + "\nold");
 }
 
 }  // namespace

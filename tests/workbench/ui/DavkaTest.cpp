@@ -188,11 +188,13 @@ TEST(Davka, RefusalsAreReported)
     EXPECT_EQ(r.Zpravy[0], "Soubor s parametry tisku 'Param.cfg' nebyl nalezen!");
 
     job.Nastaveni = kFix + "/profiles/PLA.ini";
-    job.Modely = {kFix + "/models/broken.stl", kFix + "/models/missing.stl", kFix + "/models/cube.stl"};
+    job.Modely = {kFix + "/models/broken.stl", kFix + "/models/missing.stl", kFix + "/models",
+                  kFix + "/models/cube.stl"};
     r = core::ZpracujDavku(job);
     EXPECT_FALSE(r.Uspech);
     EXPECT_EQ(r.Zpravy, (std::vector<std::string>{"Soubor má nestandardní formát!",
-                                                   "Soubor '" + kFix + "/models/missing.stl' nenalezen!"}));
+                                                   "Soubor '" + kFix + "/models/missing.stl' nenalezen!",
+                                                   "Soubor '" + kFix + "/models' nelze otevřít: je to složka, ne soubor."}));
     EXPECT_FALSE(r.Text.empty()) << "the models that loaded are still sliced";
 }
 

@@ -12,13 +12,16 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDropEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QLocale>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -114,6 +117,36 @@ protected:
     {
         dialogs->Files.push_back(f.string());
         form->TB_OtevriProj->click();
+    }
+    // The save command through Qt's own dialog, per case: the file type
+    // picked (0 project, 1 G-code, offered as GCodeType), the name typed,
+    // the file written in the models' folder and whether it holds the
+    // listing "G0 X1\nM30" or a project.
+    struct TUlozeni {
+        int filter;
+        const char* typed;
+        const char* file;
+        bool gcode;
+    };
+    void SaveByQtDialog(const std::vector<TUlozeni>& cases, const QString& GCodeType)
+    {
+        for (const TUlozeni& c : cases) {
+            SCOPED_TRACE(c.typed);
+            TFileDialogUser user;
+            user.Filter = c.filter;
+            user.Name = QString::fromUtf8(c.typed);
+            user.Start();
+            form->TB_UlozProj->click();
+            user.Stop();
+            ASSERT_TRUE(user.Seen);
+            EXPECT_EQ(user.Filters, (QStringList{"Soubory projektu (*.3dt)", GCodeType}));
+            EXPECT_TRUE(user.Refusals.isEmpty()) << user.Refusals.join('\n').toStdString();
+            ASSERT_TRUE(fs::exists(dir / c.file));
+            if (c.gcode)
+                EXPECT_EQ(ReadAll(dir / c.file), "G0 X1\r\nM30");
+            else
+                EXPECT_EQ(ReadAll(dir / c.file).substr(0, 7), std::string("3dt-v.\0", 7));
+        }
     }
     QImage BuildHalf(int row) { return Img(form->Modely->Obrazek(row)).copy(21, 0, 21, 15); }
     QImage Cell(int x) { return Img(form->Modely->MeshStatus()).copy(x, 0, 21, 15); }
@@ -339,6 +372,56 @@ TEST_F(ProjektUiTest, RelativeCommandLineNameIsStoredAbsolute)
     EXPECT_EQ(M(0).Soubor, (dir / "link/kostka.stl").string());
 }
 
+// A folder under a project's name is said to be one, wherever it is named:
+// on the command line (the other names are still opened), dropped, or passed
+// by an open dialog. Qt's own open dialog opens a folder typed in it instead
+// of passing it.
+TEST_F(ProjektUiTest, FolderGivenAsAProjectSaysSo)
+{
+    const fs::path folder = dir / "slozka.3dt";
+    fs::create_directories(folder);
+    const std::string said = "Soubor '" + folder.string() + "' nelze otevřít: je to složka, ne soubor.";
+    const std::string saidByReader = "Soubor projektu 'slozka.3dt' nelze otevřít: je to složka, ne soubor.";
+    Open(std::vector<std::string>{(dir / "cube.stl").string(), folder.string(), (dir / "START_cube.stl").string()});
+    EXPECT_EQ(dialogs->Texts(), std::vector<std::string>{said});
+    EXPECT_EQ(dialogs->Messages.at(0).Kind, TMsgKind::Error);
+    ASSERT_EQ(Count(), 2);
+
+    dialogs->Clear();
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(folder.string()))});
+    const QPoint at = form->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(form, &enter);
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(form, &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    QCoreApplication::processEvents();  // a drop loads once the drag is over
+    EXPECT_EQ(dialogs->Texts(), std::vector<std::string>{saidByReader});
+    EXPECT_EQ(Count(), 2);
+
+    dialogs->Clear();
+    OpenProject(folder);
+    EXPECT_EQ(dialogs->Texts(), std::vector<std::string>{saidByReader});
+    EXPECT_EQ(Count(), 2);
+    win.form.reset();
+
+    // Qt's open dialog, the name typed and Enter pressed.
+    TTestWindow real;
+    fs::create_directories(fs::path(real.SettingsFile()).parent_path());
+    fs::copy_file(win.SettingsFile(), real.SettingsFile());
+    ASSERT_TRUE(real.Open({}, true));
+    real.form->Modely->NactiSTL((dir / "cube.stl").string());
+    TFileDialogUser user;
+    user.Name = QStringLiteral("slozka.3dt");
+    user.Start();
+    real.form->TB_OtevriProj->click();
+    user.Stop();
+    EXPECT_TRUE(user.Seen);
+    EXPECT_TRUE(user.Refusals.isEmpty()) << user.Refusals.join('\n').toStdString();
+    EXPECT_EQ(real.form->Modely->MeshList.size(), 1u);
+}
+
 // The open command replaces the arrangement only with a project it can use:
 // a name that is not there, a file that is no project or is for another
 // version, or a profile not in the list leave the models and head paths as
@@ -365,7 +448,7 @@ TEST_F(ProjektUiTest, UnusableProjectLeavesTheArrangement)
     };
     const std::vector<Case> cases = {
         {"typo.3dt", std::nullopt, "Soubor projektu 'typo.3dt' nelze otevřít."},
-        {"folder.3dt", std::nullopt, "Soubor projektu 'folder.3dt' nelze otevřít."},
+        {"folder.3dt", std::nullopt, "Soubor projektu 'folder.3dt' nelze otevřít: je to složka, ne soubor."},
         {"short.3dt", good.substr(0, 14), "Soubor projektu nemá správný formát!"},
         {"text.3dt", std::string("G0 X1\nG1 Y2\nM30\n"), "Soubor projektu nemá správný formát, nebo je pro jinou verzi programu!"},
         {"version.3dt", version, "Soubor projektu nemá správný formát, nebo je pro jinou verzi programu!"},
@@ -445,36 +528,42 @@ TEST_F(ProjektUiTest, ChosenFileTypeDecidesWhatANameWithoutExtensionSaves)
     form = win.form.get();
     form->Modely->NactiSTL((dir / "cube.stl").string());
     form->M_Gkod->SetText(QStringLiteral("G0 X1\nM30"));
-    struct Case {
-        int filter;
-        const char* typed;
-        const char* file;
-        bool gcode;
-    };
-    const Case cases[] = {
-        {1, "vystup", "vystup.nc", true},
-        {0, "projekt", "projekt.3dt", false},
-        {1, "jinak.3dt", "jinak.3dt", false},  // a typed extension decides
-        {0, "kod.nc", "kod.nc", true},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.typed);
-        TFileDialogUser user;
-        user.Filter = c.filter;
-        user.Name = QString::fromUtf8(c.typed);
-        user.Start();
-        form->TB_UlozProj->click();
-        user.Stop();
-        ASSERT_TRUE(user.Seen);
-        EXPECT_EQ(user.Filters, (QStringList{"Soubory projektu (*.3dt)", "Soubory G-kódu (*.nc)"}));
-        EXPECT_TRUE(user.Refusals.isEmpty()) << user.Refusals.join('\n').toStdString();
-        ASSERT_TRUE(fs::exists(dir / c.file));
-        if (c.gcode)
-            EXPECT_EQ(ReadAll(dir / c.file), "G0 X1\r\nM30");
-        else
-            EXPECT_EQ(ReadAll(dir / c.file).substr(0, 7), std::string("3dt-v.\0", 7));
-    }
+    SaveByQtDialog(
+        {
+            {1, "vystup", "vystup.nc", true},
+            {0, "projekt", "projekt.3dt", false},
+            {1, "jinak.3dt", "jinak.3dt", false},  // a typed extension decides
+            {0, "kod.nc", "kod.nc", true},
+        },
+        QStringLiteral("Soubory G-kódu (*.nc)"));
     // Nothing else was written: the models' file and the four saved.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 3 + 4);
+}
+
+// At a first start the G-code extension is empty: the G-code type then
+// saves the listing under the name as typed, not a project named after it.
+TEST_F(ProjektUiTest, GCodeTypeAtAFirstStartSavesTheListingUnderTheTypedName)
+{
+    fs::remove(win.SettingsFile());
+    TFileDialogUser start;  // closes the start-up's message box
+    start.Start();
+    ASSERT_TRUE(win.Open({}, true));
+    start.Stop();
+    EXPECT_EQ(start.Refusals, QStringList{"Soubor s parametry tisku 'Param.cfg' nebyl nalezen!"});
+    form = win.form.get();
+    ASSERT_EQ(form->TiskPar().Pripona, "");
+    form->Modely->NactiSTL((dir / "cube.stl").string());
+    form->M_Gkod->SetText(QStringLiteral("G0 X1\nM30"));
+    SaveByQtDialog(
+        {
+            {1, "first_start", "first_start", true},
+            {1, "tecka.", "tecka.", true},
+            {0, "projekt", "projekt.3dt", false},
+            {1, "jinak.3dt", "jinak.3dt", false},  // a typed extension decides
+        },
+        QStringLiteral("Soubory G-kódu (*.)"));
+    EXPECT_FALSE(fs::exists(dir / "first_start.3dt"));
+    // Nothing else was written: the models' files and the four saved.
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 3 + 4);
 }
 

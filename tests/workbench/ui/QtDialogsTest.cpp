@@ -84,7 +84,8 @@ TEST(QtDialogs, OpenDialogTakesATypedNameThatDoesNotExist)
 }
 
 // The extension a name typed without one gets follows the file type chosen
-// when the dialog is accepted; a typed extension stays as typed.
+// when the dialog is accepted; a typed extension stays as typed. A G-code
+// type without an extension (a first start's) keeps the name as typed.
 TEST(QtDialogs, SaveDialogAddsTheExtensionOfTheChosenType)
 {
     QTemporaryDir dir;
@@ -98,6 +99,7 @@ TEST(QtDialogs, SaveDialogAddsTheExtensionOfTheChosenType)
         QString typed;  // null: the proposed name
         std::string chosen;
         int filterIndex;
+        std::string ext = "nc";  // of the G-code type
     };
     const Case cases[] = {
         {"project as offered", -1, false, "vystup", "vystup.3dt", 1},
@@ -108,15 +110,21 @@ TEST(QtDialogs, SaveDialogAddsTheExtensionOfTheChosenType)
         {"other extension stays", 1, false, "x.gcode", "x.gcode", 2},
         {"a dot inside the name", 1, false, "díl v1.2", "díl v1.2", 2},
         {"proposed name follows the type", 1, false, QString(), "START_cube.nc", 2},
+        {"no G-code extension: picked, then typed", 1, false, "first_start", "first_start", 2, ""},
+        {"no G-code extension: typed, then picked", 1, true, "first_start", "first_start", 2, ""},
+        {"no G-code extension: project as offered", -1, false, "first_start", "first_start.3dt", 1, ""},
+        // Nothing to put in place of the shown ".3dt": it stays and decides.
+        {"no G-code extension: proposed name", 1, false, QString(), "START_cube.3dt", 2, ""},
     };
     QWidget parent;
     ui::TQtDialogs dialogs(&parent);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        const QString gcodeType = QString::fromStdString("Soubory G-kódu (*." + c.ext + ")");
         platform::TFileDialog dlg;
         dlg.Save = true;
         dlg.DefaultExt = "3dt";
-        dlg.Filter = "Soubory projektu (*.3dt)|*.3dt|Soubory G-kódu (*.nc)|*.nc";
+        dlg.Filter = "Soubory projektu (*.3dt)|*.3dt|" + gcodeType.toStdString() + "|*." + c.ext;
         dlg.FilterIndex = 1;
         dlg.Title = "Uložení souboru";
         dlg.InitialDir = folder;
@@ -129,7 +137,7 @@ TEST(QtDialogs, SaveDialogAddsTheExtensionOfTheChosenType)
         const bool chosen = dialogs.Execute(dlg);
         user.Stop();
         ASSERT_TRUE(user.Seen);
-        EXPECT_EQ(user.Filters, (QStringList{"Soubory projektu (*.3dt)", "Soubory G-kódu (*.nc)"}));
+        EXPECT_EQ(user.Filters, (QStringList{"Soubory projektu (*.3dt)", gcodeType}));
         EXPECT_EQ(user.Proposed, QStringLiteral("START_cube.3dt"));
         EXPECT_TRUE(user.Refusals.isEmpty()) << user.Refusals.join('\n').toStdString();
         EXPECT_TRUE(chosen);
@@ -148,6 +156,8 @@ TEST(QtDialogs, FilterExt)
     EXPECT_EQ(ui::TQtDialogs::FilterExt(f, 4, "x"), "x");
     EXPECT_EQ(ui::TQtDialogs::FilterExt(f, 5, "x"), "nc");
     EXPECT_EQ(ui::TQtDialogs::FilterExt(f, 6, "x"), "x");
+    // Names without an extension: nothing is added.
+    EXPECT_EQ(ui::TQtDialogs::FilterExt("Soubory G-kódu (*.)|*.", 1, "3dt"), "");
     EXPECT_EQ(ui::TQtDialogs::FilterExt(f, 0, "x"), "x");
     EXPECT_EQ(ui::TQtDialogs::FilterExt("", 1, ""), "");
 }
