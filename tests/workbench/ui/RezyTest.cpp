@@ -301,6 +301,7 @@ TEST_F(RezyTest, SlowFramesAreSpacedByWhatTheyCost)
     form->NactiSTL(kCube);
     QApplication::processEvents();
     snimky.clear();
+    const std::int64_t zacatek = now;
     Slice();
     form->SceneViewer->OnFrame = nullptr;
     ui::TQtDialogs::SetPaintClock(nullptr);
@@ -316,7 +317,7 @@ TEST_F(RezyTest, SlowFramesAreSpacedByWhatTheyCost)
         EXPECT_LT(snimky[i].Od - snimky[i - 1].Do, interval + 20) << i;
     }
     // Drawing took at most about a quarter of the loop's time.
-    EXPECT_LE(150 * std::int64_t(snimky.size()), now / 4 + 150);
+    EXPECT_LE(150 * std::int64_t(snimky.size()), (now - zacatek) / 4 + 150);
 }
 
 TEST_F(RezyTest, WhileSlicingOnlyTheCommandsThatChangeTheJobWait)
