@@ -1,6 +1,7 @@
 // The real Qt dialogs behind the program's dialog door.
 #include "workbench/ui/QtDialogs.h"
 
+#include "support/CpuTime.h"
 #include "support/FileDialogUser.h"
 #include "workbench/ui/Startup.h"
 
@@ -185,6 +186,17 @@ TEST(QtDialogs, WaitSleepsUntilAMessageOrTheDeadline)
     EXPECT_LT(t.elapsed(), 20000) << "the deadline ends a wait";
     dialogs.WaitMessages(0);
     dialogs.WaitMessages(-5);
+
+    // A pause made of waits, as the simulation makes it, sleeps: its thread
+    // runs for a small part of the time. One that spun would use about all
+    // of it, even on a busy machine.
+    t.restart();
+    const double cpu0 = ThreadCpuMs();
+    for (qint64 uplynulo; (uplynulo = t.elapsed()) < 300;) dialogs.WaitMessages(300 - uplynulo);
+    const double cpu = ThreadCpuMs() - cpu0;
+    const qint64 stena = t.elapsed();
+    EXPECT_GE(stena, 300);
+    EXPECT_LT(cpu, double(stena) / 4) << stena << " ms";
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "platform/Clock.h"
 #include "scene/gl/SceneViewer.h"
 #include "scene/SceneObjects.h"
+#include "support/CpuTime.h"
 #include "support/TestWindow.h"
 #include "workbench/core/Simulace.h"
 #include "workbench/ui/Listing.h"
@@ -15,6 +16,7 @@
 #include "workbench/ui/Unit1.h"
 
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLocale>
@@ -304,6 +306,22 @@ TEST_F(SimulaceTest, WaitProcessesMessagesUntilTheTimeIsUp)
     dialogs->OnProcessMessages = [this] { now += dialogs->Waits.size() == 1 ? 120 : std::uint32_t(dialogs->Waits.back()); };
     form->Cekej(300);
     EXPECT_EQ(dialogs->Waits, (std::vector<std::int64_t>{300, 180}));
+
+    // Through the window's own waits on the real clock the pause sleeps: its
+    // thread runs for a small part of it, where one that spun would use
+    // about all of it, even on a busy machine.
+    ui::TQtDialogs qt(form);
+    form->TickCount = [] { return static_cast<std::uint32_t>(platform::TickCountMs()); };
+    Znovu();
+    dialogs->OnProcessMessages = [&] { qt.WaitMessages(dialogs->Waits.back()); };
+    QElapsedTimer t;
+    t.start();
+    const double cpu0 = ThreadCpuMs();
+    form->Cekej(300);
+    const double cpu = ThreadCpuMs() - cpu0;
+    const qint64 stena = t.elapsed();
+    EXPECT_GE(stena, 299);  // the two clocks round apart
+    EXPECT_LT(cpu, double(stena) / 4) << stena << " ms in " << dialogs->Waits.size() << " waits";
 }
 
 TEST_F(SimulaceTest, StopThenRunContinuesWithTheNextLine)
