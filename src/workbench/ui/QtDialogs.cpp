@@ -4,12 +4,14 @@
 #include "platform/Clock.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QHash>
 #include <QPointer>
 #include <QTimer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QStringList>
 
@@ -139,7 +141,9 @@ std::int64_t Now()
 // with every path drawn, so the next paint waits from the end of the last
 // one for an interval that grows with what it cost; the requests in between
 // are merged into that paint. Outside such loops paints go at once, but are
-// timed all the same.
+// timed all the same. The pace is for the task's own progress: after the
+// user's input the next paint of each window goes at once, so that what the
+// user did shows without waiting for the task's next frame.
 class TPaintCadence : public QObject {
 public:
     static TPaintCadence& Instance()
@@ -162,7 +166,17 @@ public:
         // it fires.
         if (!idle_.isActive()) ArmIdle(now);
         for (auto it = windows_.begin(); it != windows_.end(); ++it)
-            if (it->Held && now >= DueAt(*it)) Post(it.key(), *it);
+            if (it->Held && now >= it->Due) Post(it.key(), *it);
+    }
+
+    // One round of the loop's message processing. The paint that the user's
+    // input in it asked for goes before the loop's next step, which may end
+    // the loop and give the window more to draw.
+    void Process(QEventLoop::ProcessEventsFlags flags)
+    {
+        const std::uint64_t before = input_;
+        QCoreApplication::processEvents(flags);
+        if (input_ != before) QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
     }
 
     // Times kept by another clock mean nothing to a new one.
@@ -181,25 +195,35 @@ public:
         const std::int64_t now = Now();
         if (now >= busyUntil_) return true;
         for (auto it = windows_.begin(); it != windows_.end(); ++it)
-            if ((!window || it.key() == window) && it->Painted && now < DueAt(*it)) return false;
+            if ((!window || it.key() == window) && it->Painted && now < it->Due) return false;
         return true;
     }
 
 protected:
     bool eventFilter(QObject* o, QEvent* e) override
     {
-        if (e->type() != QEvent::UpdateRequest || o == delivering_ || !o->isWidgetType()) return false;
+        if (!o->isWidgetType()) return false;
+        if (UserInput(e)) {
+            ++input_;
+            // What waits for the pace goes now, after the input's own handling.
+            for (auto it = windows_.begin(); it != windows_.end(); ++it)
+                if (it->Held) Post(it.key(), *it);
+            return false;
+        }
+        if (e->type() != QEvent::UpdateRequest || o == delivering_) return false;
         auto* w = static_cast<QWidget*>(o);
         if (!w->isWindow()) return false;
         if (!windows_.contains(o)) connect(o, &QObject::destroyed, this, [this, o] { windows_.remove(o); });
         TWindow& st = windows_[o];
         const std::int64_t now = Now();
-        if (now < busyUntil_ && st.Painted && now < DueAt(st)) {
+        const bool forInput = st.Input != input_;
+        if (!forInput && now < busyUntil_ && st.Painted && now < st.Due) {
             Hold(w, st, now);
             return true;
         }
         // Delivered from here, so that the paint is timed to its end.
         st.Held = false;
+        st.Input = input_;
         QObject* outer = delivering_;
         delivering_ = o;
         const std::int64_t start = Now();
@@ -207,8 +231,11 @@ protected:
         delivering_ = outer;
         if (windows_.contains(o)) {
             TWindow& after = windows_[o];
-            after.Start = start;
-            after.End = std::max(start, Now());
+            const std::int64_t end = std::max(start, Now());
+            const std::int64_t due = end + TQtDialogs::PaintInterval(end - start);
+            // A paint for the user's input does not bring the task's next
+            // frame any closer.
+            after.Due = forInput && after.Painted ? std::max(after.Due, due) : due;
             after.Painted = true;
         }
         return true;
@@ -216,7 +243,8 @@ protected:
 
 private:
     struct TWindow {
-        std::int64_t Start = 0, End = 0;  // of the last paint
+        std::int64_t Due = 0;  // when the next paint may go
+        std::uint64_t Input = 0;  // the user's input seen by the last paint
         bool Painted = false;
         bool Held = false;    // a request waits for the interval's end
         bool Armed = false;   // a timer will ask again
@@ -242,7 +270,28 @@ private:
         idle_.start(static_cast<int>(std::clamp<std::int64_t>(busyUntil_ - now, 0, 1 << 30)) + 1);
     }
 
-    static std::int64_t DueAt(const TWindow& st) { return st.End + TQtDialogs::PaintInterval(st.End - st.Start); }
+    // The user's own input (not one the program makes): a click, a key, the
+    // wheel, a drag.
+    static bool UserInput(const QEvent* e)
+    {
+        if (!e->spontaneous()) return false;
+        switch (e->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::Wheel:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+            return true;
+        case QEvent::MouseMove:
+            return static_cast<const QMouseEvent*>(e)->buttons() != Qt::NoButton;
+        default:
+            return false;
+        }
+    }
 
     void Post(QObject* o, TWindow& st)
     {
@@ -259,13 +308,13 @@ private:
         st.Armed = true;
         QPointer<QWidget> target(w);
         QObject* o = w;
-        const std::int64_t wait = std::clamp<std::int64_t>(DueAt(st) - now, 1, 1 << 30);
+        const std::int64_t wait = std::clamp<std::int64_t>(st.Due - now, 1, 1 << 30);
         QTimer::singleShot(static_cast<int>(wait), this, [this, target, o] {
             if (!target || !windows_.contains(o)) return;
             TWindow& s = windows_[o];
             s.Armed = false;
             if (!s.Held) return;
-            if (Now() >= DueAt(s) || Now() >= busyUntil_)
+            if (Now() >= s.Due || Now() >= busyUntil_)
                 Post(o, s);
             else
                 Hold(target, s, Now());
@@ -273,6 +322,7 @@ private:
     }
 
     std::int64_t busyUntil_ = 0;
+    std::uint64_t input_ = 0;  // counts the user's inputs
     QTimer idle_;
     QHash<QObject*, TWindow> windows_;
     QObject* delivering_ = nullptr;
@@ -294,14 +344,14 @@ void TQtDialogs::SetPaintClock(std::function<std::int64_t()> clock)
 void TQtDialogs::ProcessMessages()
 {
     TPaintCadence::Instance().LoopStep(0);
-    QCoreApplication::processEvents();
+    TPaintCadence::Instance().Process(QEventLoop::AllEvents);
 }
 
 void TQtDialogs::WaitMessages(std::int64_t ms)
 {
     TPaintCadence::Instance().LoopStep(ms);
     if (ms <= 0) {
-        QCoreApplication::processEvents();
+        TPaintCadence::Instance().Process(QEventLoop::AllEvents);
         return;
     }
     // The deadline is a timer, so the sleep ends by then at the latest.
@@ -309,7 +359,7 @@ void TQtDialogs::WaitMessages(std::int64_t ms)
     deadline.setSingleShot(true);
     deadline.setTimerType(Qt::PreciseTimer);
     deadline.start(static_cast<int>(std::min<std::int64_t>(ms, 1 << 30)));
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    TPaintCadence::Instance().Process(QEventLoop::WaitForMoreEvents);
 }
 
 bool TQtDialogs::PaintDue()

@@ -25,7 +25,9 @@ public:
     // closable, but while such a loop runs a window's next paint waits from
     // the end of its last one for PaintInterval(what that paint took), so
     // drawing takes at most about a quarter of the loop's time; the requests
-    // in between, the 3D view's included, are merged into that paint.
+    // in between, the 3D view's included, are merged into that paint. After
+    // the user's input (a click, a key, the wheel, a drag) the next paint
+    // goes at once, without bringing the task's next one closer.
     void ProcessMessages() override;
     void WaitMessages(std::int64_t ms) override;
     bool PaintDue() override;

@@ -22,10 +22,14 @@
 #include <QLocale>
 #include <QPointer>
 #include <QSlider>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTimer>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -419,45 +423,169 @@ TEST_F(SimulaceTest, FullSpeedShowsAStepOnlyWhenTheWindowWouldDrawIt)
     for (size_t i = 2; i < zobrazeno.size(); ++i) EXPECT_EQ(zobrazeno[i] - zobrazeno[i - 1], 16) << i;
 }
 
+// The window's own pacing on a clock of the test's: a step takes 1 ms, a
+// frame of the view 40 ms, so at least 120 ms pass between frames, and a
+// step is mirrored into the scene only for a frame that will be drawn.
+class TTempoOkna {
+public:
+    TTempoOkna(ui::TForm1* form, platform::TRecordingDialogs* dialogs) : form_(form), dialogs_(dialogs), qt(form)
+    {
+        ui::TQtDialogs::SetPaintClock([this] { return t; });
+        form->SceneViewer->OnFrame = [this] {
+            snimky.push_back({t, Uzlu()});
+            t += 40;
+        };
+        dialogs->OnPaintDue = [this] { return qt.PaintDue(); };
+        dialogs->OnProcessMessages = [this] {
+            t += 1;
+            const int uzlu = Uzlu();
+            const bool novy = zrcadleno.empty() || uzlu != zrcadleno.back();
+            if (novy) zrcadleno.push_back(uzlu);
+            const size_t pred = snimky.size();
+            if (PredKrokem) PredKrokem();
+            VeZpracovani = true;
+            qt.ProcessMessages();
+            VeZpracovani = false;
+            // The platform may deliver a requested frame a few real ms later,
+            // which this clock does not count.
+            if (novy) (void)QTest::qWaitFor([&] { return snimky.size() > pred; }, 1000);
+        };
+    }
+    ~TTempoOkna()
+    {
+        form_->SceneViewer->OnFrame = nullptr;
+        ui::TQtDialogs::SetPaintClock(nullptr);
+        dialogs_->OnPaintDue = nullptr;
+        dialogs_->OnProcessMessages = nullptr;
+    }
+    int Uzlu() const { return form_->L_Sim.empty() ? 0 : form_->L_Sim[0].L->NodeCount(); }
+    // Each frame is followed by at least three times its cost without one
+    // (the window's cheaper paints in between count by their own cost).
+    void ExpectTempo() const
+    {
+        for (size_t i = 1; i < snimky.size(); ++i) EXPECT_GE(snimky[i].first - snimky[i - 1].first, 40 + 120) << i;
+    }
+
+    ui::TForm1* form_;
+    platform::TRecordingDialogs* dialogs_;
+    std::int64_t t = static_cast<std::int64_t>(platform::TickCountMs());
+    ui::TQtDialogs qt;
+    std::vector<std::pair<std::int64_t, int>> snimky;  // start, nodes mirrored by then
+    std::vector<int> zrcadleno;
+    std::function<void()> PredKrokem;  // before the step's message processing
+    bool VeZpracovani = false;         // inside it
+};
+
 TEST_F(SimulaceTest, FullSpeedRunKeepsTheWindowsPaintPace)
 {
-    // The window's own pacing, on a clock of the test's: a step takes 1 ms,
-    // a frame of the view 40 ms, so at least 120 ms pass between frames, and
-    // a step is mirrored into the scene only for a frame that will be drawn.
-    auto t = static_cast<std::int64_t>(platform::TickCountMs());
-    ui::TQtDialogs::SetPaintClock([&] { return t; });
-    ui::TQtDialogs qt(form);
-    std::vector<std::pair<std::int64_t, int>> snimky;  // start, nodes mirrored by then
-    form->SceneViewer->OnFrame = [&] {
-        snimky.push_back({t, form->L_Sim.empty() ? 0 : form->L_Sim[0].L->NodeCount()});
-        t += 40;
+    TTempoOkna tempo(form, dialogs);
+    Listing(Radky(3000));
+    Rychlost(20);
+    form->TB_Sim->click();
+    ExpectReset("1100");
+    ASSERT_GE(tempo.snimky.size(), 5u);
+    tempo.ExpectTempo();
+    EXPECT_LE(40 * std::int64_t(tempo.snimky.size()), (tempo.t - tempo.snimky.front().first) / 4 + 40);
+    // Mirrored as often as drawn, not at every step.
+    EXPECT_LE(tempo.zrcadleno.size(), tempo.snimky.size() + 2);
+}
+
+// Calls co when a widget gets an event of the type (a paint, a paint of
+// its window), with kdy true.
+class TMalba : public QObject {
+public:
+    TMalba(QWidget* w, QEvent::Type typ, std::function<bool()> kdy, std::function<void()> co)
+        : w_(w), typ_(typ), kdy_(std::move(kdy)), co_(std::move(co))
+    {
+        w->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (o == w_ && e->type() == typ_ && kdy_()) co_();
+        return false;
+    }
+
+private:
+    QWidget* w_;
+    QEvent::Type typ_;
+    std::function<bool()> kdy_;
+    std::function<void()> co_;
+};
+
+// What a user's click during a full-speed run does is drawn by the message
+// processing that handled it, though the view's last frame has just been
+// drawn and the pace holds the next; the run's own frames keep that pace.
+TEST_F(SimulaceTest, AClickDuringARunIsDrawnAtOnce)
+{
+    QTabBar* taby = form->PageControl->tabBar();
+    const struct {
+        const char* name;
+        std::function<QWidget*()> kam;
+        std::function<QPoint()> kde;
+        std::function<QWidget*()> ukaze;  // the widget whose paint shows the result
+        std::function<bool()> hotovo;     // true once the click has done its work
+        int dale;                         // steps of the run after it
+    } cases[] = {
+        {"page tab", [&] { return taby; },
+         [&] { return taby->tabRect(form->PageControl->indexOf(form->TS_Nast3Dtisk)).center(); },
+         [&] { return form->TS_Nast3Dtisk; }, [&] { return form->PageControl->currentWidget() == form->TS_Nast3Dtisk; },
+         0},
+        {"Stop", [&] { return form->TB_SimStop; }, [&] { return form->TB_SimStop->rect().center(); },
+         [&] { return form->TB_Sim; }, [&] { return form->TB_Sim->isEnabled(); }, 0},
+        {"caret in the listing", [&] { return form->M_Gkod->viewport(); }, [] { return QPoint(60, 8); },
+         [&] { return form->M_Gkod->viewport(); }, [&] { return form->M_Gkod->hasFocus(); }, 500},
     };
     Listing(Radky(3000));
     Rychlost(20);
-    std::vector<int> zrcadleno;
-    dialogs->OnPaintDue = [&] { return qt.PaintDue(); };
-    dialogs->OnProcessMessages = [&] {
-        t += 1;
-        const int uzlu = form->L_Sim.empty() ? 0 : form->L_Sim[0].L->NodeCount();
-        const bool novy = zrcadleno.empty() || uzlu != zrcadleno.back();
-        if (novy) zrcadleno.push_back(uzlu);
-        const size_t pred = snimky.size();
-        qt.ProcessMessages();
-        // The platform may deliver a requested frame a few real ms later,
-        // which this clock does not count.
-        if (novy) (void)QTest::qWaitFor([&] { return snimky.size() > pred; }, 1000);
-    };
-    form->TB_Sim->click();
-    form->SceneViewer->OnFrame = nullptr;
-    ui::TQtDialogs::SetPaintClock(nullptr);
-    ExpectReset("1100");
-    // Each frame is followed by at least three times its cost without one
-    // (the window's cheaper paints in between count by their own cost).
-    ASSERT_GE(snimky.size(), 5u);
-    for (size_t i = 1; i < snimky.size(); ++i) EXPECT_GE(snimky[i].first - snimky[i - 1].first, 40 + 120) << i;
-    EXPECT_LE(40 * std::int64_t(snimky.size()), (t - snimky.front().first) / 4 + 40);
-    // Mirrored as often as drawn, not at every step.
-    EXPECT_LE(zrcadleno.size(), snimky.size() + 2);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        form->TB_SimZpet->click();
+        form->PageControl->setCurrentWidget(form->TS_CAD);
+        form->TB_Sim->setFocus();
+        QApplication::processEvents();
+        TTempoOkna tempo(form, dialogs);
+        std::int64_t kliknuto = -1, ukazano = -1;
+        int krokKliku = -1;
+        bool vJehoKroku = false;
+        TMalba malba(c.ukaze(), QEvent::Paint, c.hotovo, [&] {
+            if (kliknuto < 0 || ukazano >= 0) return;
+            ukazano = tempo.t;
+            vJehoKroku = tempo.VeZpracovani && dialogs->ProcessCalls == krokKliku;
+        });
+        std::vector<std::int64_t> okno;  // the window's paints
+        TMalba malbyOkna(form, QEvent::UpdateRequest, [] { return true; }, [&] { okno.push_back(tempo.t); });
+        // As the window would get it: handled inside the step's message
+        // processing, right after the view's second frame.
+        QTimer klik;
+        klik.setSingleShot(true);
+        QObject::connect(&klik, &QTimer::timeout, [&] {
+            kliknuto = tempo.t;
+            krokKliku = dialogs->ProcessCalls;
+            QTest::mouseClick(c.kam(), Qt::LeftButton, {}, c.kde());
+        });
+        tempo.PredKrokem = [&] {
+            if (kliknuto < 0 && !klik.isActive() && tempo.snimky.size() >= 2) klik.start(0);
+            if (krokKliku >= 0 && dialogs->ProcessCalls > krokKliku + c.dale) form->TB_SimStop->click();
+        };
+        form->TB_Sim->click();
+        ASSERT_GE(kliknuto, 0);
+        EXPECT_TRUE(c.hotovo());
+        EXPECT_EQ(ukazano, kliknuto);
+        EXPECT_TRUE(vJehoKroku) << "drawn before the run's next step";
+        tempo.ExpectTempo();
+        if (c.dale == 0) continue;
+        // The click's paint brought the run's next one no closer than the
+        // last frame's pace.
+        auto pred = std::find_if(tempo.snimky.rbegin(), tempo.snimky.rend(), [&](const auto& f) { return f.first < kliknuto; });
+        ASSERT_NE(pred, tempo.snimky.rend());
+        auto dalsi = std::upper_bound(okno.begin(), okno.end(), kliknuto);
+        ASSERT_NE(dalsi, okno.end());
+        EXPECT_GE(*dalsi - pred->first, 40 + 120);
+        EXPECT_GE(std::count_if(tempo.snimky.begin(), tempo.snimky.end(), [&](const auto& f) { return f.first > kliknuto; }), 2)
+            << "the run's frames go on";
+    }
 }
 
 TEST_F(SimulaceTest, EditedAndEmptiedListing)
