@@ -1,14 +1,16 @@
-// The continuous simulation at full speed in the real window, with a model of
-// a million triangles drawn in the view (no head paths): the time a listing
-// of 200,000 lines takes, and how soon Stop ends a run. Run under Xvfb:
-//   xvfb-run -a -s "-screen 0 1280x800x24" build/bench/bench_simulation_window [lines] [repeats]
+// The continuous simulation in the real, maximized window with a sphere of a
+// million triangles drawn in the view (no head paths): what a paced run costs
+// while it waits, the time a listing takes at full speed, how soon Stop ends
+// a run, and how soon a click during a run shows its result on screen (a page
+// tab, Stop's re-enabled run button). Run under Xvfb with a window manager:
+//   xvfb-run -a -s "-screen 0 1280x800x24" sh -c 'openbox & sleep 1; build/bench/bench_simulation_window [lines] [repeats]'
 #include "gcode/KouleKruhy.h"
+#include "window/OknoBench.h"
+
 #include "platform/Dialogs.h"
 #include "scene/gl/SceneViewer.h"
 #include "workbench/core/GKod.h"
-#include "workbench/ui/FormState.h"
 #include "workbench/ui/Listing.h"
-#include "workbench/ui/QtDialogs.h"
 #include "workbench/ui/Startup.h"
 #include "workbench/ui/Unit1.h"
 
@@ -16,7 +18,10 @@
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QSlider>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
@@ -24,8 +29,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
-#include <fstream>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -34,36 +37,7 @@
 
 namespace {
 
-// A wavy sheet of 2 * 707^2 (about a million) triangles, 100 x 100 mm.
-void ZapisModel(const std::string& soubor)
-{
-    const int n = 707;
-    std::ofstream f(soubor, std::ios::binary);
-    char hlavicka[80] = {};
-    f.write(hlavicka, 80);
-    const std::uint32_t pocet = 2u * n * n;
-    f.write(reinterpret_cast<const char*>(&pocet), 4);
-    auto bod = [&](int i, int j, float* out) {
-        const float x = i * 100.0f / n, y = j * 100.0f / n;
-        out[0] = x;
-        out[1] = y;
-        out[2] = 5 + 5 * std::sin(x / 7) * std::cos(y / 9);
-    };
-    std::vector<char> buf;
-    for (int i = 0; i < n; ++i)
-        for (int j = 0; j < n; ++j)
-            for (int t = 0; t < 2; ++t) {
-                float v[12] = {};
-                bod(i, j, v + 3);
-                bod(i + 1, j + (t ? 1 : 0), v + 6);
-                bod(i + (t ? 0 : 1), j + 1, v + 9);
-                const char* p = reinterpret_cast<const char*>(v);
-                buf.insert(buf.end(), p, p + 48);
-                buf.push_back(0);
-                buf.push_back(0);
-            }
-    f.write(buf.data(), static_cast<std::streamsize>(buf.size()));
-}
+using bench::Median;
 
 // The printer's listing of rings on 250 layers, cut or repeated to the length.
 QString Listing(int radku)
@@ -90,15 +64,8 @@ QString Listing(int radku)
     return vysledek.join(QLatin1Char('\n'));
 }
 
-// Messages go to the standard error instead of a modal box.
-class TBenchDialogs : public ui::TQtDialogs {
-public:
-    TBenchDialogs() : ui::TQtDialogs(nullptr) {}
-    void Message(platform::TMsgKind, const std::string& text) override { std::fprintf(stderr, "message: %s\n", text.c_str()); }
-    bool Ask(const std::string&) override { return true; }
-};
-
-// CPU time of the whole process so far (all its threads), in seconds.
+// CPU time of the whole process so far (all its threads, the renderer's
+// included), in seconds.
 double CpuSekundy()
 {
     rusage u{};
@@ -106,17 +73,137 @@ double CpuSekundy()
     return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
-double Median(std::vector<double> v)
+// Lets the window finish what it has to draw.
+void Usadit()
 {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 300) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+}
+
+// One paced run from the reset: its time, the process's CPU over it in % of
+// a core, and the frames of the view.
+void TempoBehu(ui::TForm1& form, const char* co, const QString& text, int rychlost)
+{
+    form.M_Gkod->SetText(text);
+    form.NulujSimulaci();
+    form.TB_Rychlost->setValue(rychlost);
+    Usadit();
+    const int snimky = form.SceneViewer->FramesRendered();
+    const double cpu0 = CpuSekundy();
+    QElapsedTimer t;
+    t.start();
+    form.TB_Sim->click();
+    const double stena = double(t.elapsed()) / 1000, cpu = CpuSekundy() - cpu0;
+    std::printf("paced run, %s: %.2f s, %d frames, CPU %.1f %% of a core\n", co, stena,
+                form.SceneViewer->FramesRendered() - snimky, 100 * cpu / stena);
+    form.TB_SimZpet->click();
+}
+
+// Notes when a widget is next painted with the condition met (after arming),
+// and when that paint has been flushed to the screen: the next event after
+// it.
+class TNaObrazovce : public QObject {
+public:
+    TNaObrazovce(QWidget* w, std::function<bool()> kdy) : w_(w), kdy_(std::move(kdy)) { w->installEventFilter(this); }
+    void Zamer(const QElapsedTimer* hodiny)
+    {
+        hodiny_ = hodiny;
+        namalovano = zobrazeno = -1;
+    }
+    qint64 namalovano = -1, zobrazeno = -1;  // ns on the clock armed with
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (o == w_ && e->type() == QEvent::Paint && hodiny_ && namalovano < 0 && kdy_()) {
+            namalovano = hodiny_->nsecsElapsed();
+            QTimer::singleShot(0, this, [this] {
+                if (hodiny_) zobrazeno = hodiny_->nsecsElapsed();
+                hodiny_ = nullptr;
+            });
+        }
+        return false;
+    }
+
+private:
+    QWidget* w_;
+    std::function<bool()> kdy_;
+    const QElapsedTimer* hodiny_ = nullptr;
+};
+
+// Clicks at ms after the start of a full-speed run from the reset; returns
+// false when the run was over before. The click happens when the window
+// handles the timer, as it would handle the user's click.
+struct TKlik {
+    double Ceka = 0;    // ms from the planned moment to the click's handling
+    double Obraz = 0;   // ms from the planned moment to its result on screen
+};
+
+bool KlikBehemBehu(ui::TForm1& form, int ms, QWidget* kam, QPoint kde, TNaObrazovce& vysledek, TKlik& k)
+{
+    form.TB_SimZpet->click();
+    form.PageControl->setCurrentWidget(form.TS_CAD);
+    form.TB_Rychlost->setValue(form.TB_Rychlost->maximum());
+    Usadit();
+    vysledek.Zamer(nullptr);
+    QElapsedTimer hodiny;
+    qint64 kliknuto = -1;
+    QTimer klik;
+    klik.setSingleShot(true);
+    klik.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&klik, &QTimer::timeout, &form, [&] {
+        kliknuto = hodiny.nsecsElapsed();
+        vysledek.Zamer(&hodiny);
+        QTest::mouseClick(kam, Qt::LeftButton, {}, kde);
+    });
+    // Once the result is on screen, the run is stopped (unless the click did).
+    QTimer konec;
+    konec.setInterval(1);
+    QObject::connect(&konec, &QTimer::timeout, &form, [&] {
+        if (vysledek.zobrazeno >= 0 || (kliknuto >= 0 && hodiny.nsecsElapsed() - kliknuto > 10'000'000'000)) {
+            form.TB_SimStop->click();
+            konec.stop();
+        }
+    });
+    klik.start(ms);
+    konec.start();
+    hodiny.start();
+    form.TB_Sim->click();
+    while (kliknuto >= 0 && vysledek.zobrazeno < 0 && hodiny.nsecsElapsed() - kliknuto < 10'000'000'000)
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    konec.stop();
+    if (kliknuto < 0 || vysledek.zobrazeno < 0) return false;
+    k.Ceka = (double(kliknuto) - ms * 1e6) / 1e6;
+    k.Obraz = (double(vysledek.zobrazeno) - ms * 1e6) / 1e6;
+    return true;
+}
+
+void Klikani(ui::TForm1& form, const char* co, QWidget* kam, std::function<QPoint()> kde, TNaObrazovce& vysledek)
+{
+    std::vector<double> obraz, ceka, prace;
+    for (int i = 0; i < 9; ++i) {
+        TKlik k;
+        if (!KlikBehemBehu(form, 300 + 37 * i, kam, kde(), vysledek, k)) {
+            std::printf("%s: the run ended or nothing was shown\n", co);
+            continue;
+        }
+        obraz.push_back(k.Obraz);
+        ceka.push_back(k.Ceka);
+        prace.push_back(k.Obraz - k.Ceka);
+        std::printf("%s: on screen after %.1f ms (the click waited %.1f ms)\n", co, k.Obraz, k.Ceka);
+    }
+    if (obraz.empty()) return;
+    std::printf("%s: median %.1f ms, max %.1f ms; from the click's handling median %.1f ms\n", co, Median(obraz),
+                *std::max_element(obraz.begin(), obraz.end()), Median(prace));
+    form.PageControl->setCurrentWidget(form.TS_CAD);
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    const int radku = argc > 1 ? std::atoi(argv[1]) : 200000;
+    const int radku = argc > 1 ? std::atoi(argv[1]) : 1000000;
     const int opakovani = argc > 2 ? std::atoi(argv[2]) : 3;
     QTemporaryDir tmp;
     qputenv("XDG_CONFIG_HOME", (tmp.path() + "/config").toUtf8());
@@ -124,49 +211,39 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
 
     // The window's own dialogs: its message processing and paint pacing.
-    ui::TForm1 form({}, std::make_unique<TBenchDialogs>(), tmp.path().toStdString() + "/");
-    form.resize(1280, 800);
-    form.show();
-    QElapsedTimer t;
-    while (!form.isVisible() || t.isValid() == false) {
-        t.start();
-        QCoreApplication::processEvents();
-    }
-    for (int i = 0; i < 50; ++i) QCoreApplication::processEvents();
+    ui::TForm1& form = *ui::CreateForms({}, std::make_unique<bench::TBenchDialogs>(true));
+    form.showMaximized();
+    while (form.SceneViewer->FramesRendered() == 0) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    Usadit();
 
-    // CPU while a paced run waits: 30 steps of 150 ms (speed 10), the view
-    // holding only the simulation's lines; against a pause that only
-    // processes messages until its end.
+    // What a paced run costs while it waits between its steps, the view
+    // holding only the build area: 30 moves at 150 ms (speed 10), and 20
+    // steps at 300 ms (speed 0) through lines that move nothing; against a
+    // pause that only processes messages until its end.
+    QString pohyby, nic;
+    for (int i = 0; i < 30; ++i) pohyby += QStringLiteral("G1 X%1 Y%2\n").arg(i).arg(i % 7);
+    for (int i = 0; i < 20; ++i) nic += QStringLiteral("M105\n");
+    nic.chop(1);
+    TempoBehu(form, "30 moves at speed 10", pohyby, 10);
+    TempoBehu(form, "20 lines M105 at speed 0", nic, 0);
     {
-        QString kratky;
-        for (int i = 0; i < 30; ++i) kratky += QStringLiteral("G1 X%1 Y%2\n").arg(i).arg(i % 7);
-        form.M_Gkod->SetText(kratky);
-        form.NulujSimulaci();
-        form.TB_Rychlost->setValue(10);
+        QElapsedTimer t;
         double cpu0 = CpuSekundy();
-        t.restart();
-        form.TB_Sim->click();
+        t.start();
+        form.Cekej(3000);
         const double stena = double(t.elapsed()) / 1000, cpu = CpuSekundy() - cpu0;
         cpu0 = CpuSekundy();
         t.restart();
-        while (t.elapsed() < qint64(stena * 1000)) QCoreApplication::processEvents();
+        while (t.elapsed() < 3000) QCoreApplication::processEvents();
         const double stena2 = double(t.elapsed()) / 1000, cpu2 = CpuSekundy() - cpu0;
-        cpu0 = CpuSekundy();
-        t.restart();
-        form.Cekej(3000);
-        const double stena3 = double(t.elapsed()) / 1000, cpu3 = CpuSekundy() - cpu0;
-        std::printf("paced run (a frame each step): %.2f s, CPU %.3f s = %.1f %% of a core\n", stena, cpu,
-                    100 * cpu / stena);
         std::printf("the pause alone (Cekej 3 s): %.1f %% of a core; a pause that only processes messages: "
-                    "%.1f %% of a core\n", 100 * cpu3 / stena3, 100 * cpu2 / stena2);
-        form.TB_SimZpet->click();
+                    "%.1f %% of a core\n", 100 * cpu / stena, 100 * cpu2 / stena2);
     }
-    const std::string model = tmp.path().toStdString() + "/sheet.stl";
-    ZapisModel(model);
-    t.restart();
-    form.NactiSTL(model);
-    std::printf("model loaded in %.0f ms\n", double(t.elapsed()));
-    for (int i = 0; i < 50; ++i) QCoreApplication::processEvents();
+
+    std::printf("model loaded to its frame in %.0f ms\n", bench::OpenToFrame(form, bench::WriteSphere(tmp.path())));
+    Usadit();
+    TempoBehu(form, "20 lines M105 at speed 0, sphere shown", nic, 0);
+    TempoBehu(form, "30 moves at speed 10, sphere shown", pohyby, 10);
 
     form.M_Gkod->SetText(Listing(radku));
     form.NulujSimulaci();
@@ -174,17 +251,19 @@ int main(int argc, char** argv)
 
     std::vector<double> behy;
     for (int k = 0; k < opakovani; ++k) {
+        Usadit();
         const int snimky = form.SceneViewer->FramesRendered();
-        t.restart();
+        QElapsedTimer t;
+        t.start();
         form.TB_Sim->click();
         behy.push_back(double(t.elapsed()) / 1000);
         std::printf("run of %d lines: %.2f s, %d frames\n", radku, behy.back(),
                     form.SceneViewer->FramesRendered() - snimky);
     }
-    std::printf("median %.2f s (%.1f us per line)\n", Median(behy), Median(behy) * 1e6 / radku);
+    if (!behy.empty()) std::printf("median %.2f s (%.1f us per line)\n", Median(behy), Median(behy) * 1e6 / radku);
 
     // Stop at a moment the run does not know of, as a click would come,
-    // each time from the start of the listing.
+    // each time from the start of the listing: until the loop has ended.
     std::vector<double> zpozdeni;
     for (int k = 0; k < 9; ++k) {
         form.TB_SimZpet->click();
@@ -211,8 +290,21 @@ int main(int argc, char** argv)
         zpozdeni.push_back((double(konec) - planovano) / 1e6);
         std::printf("stop after %.1f ms (the click waited %.1f ms)\n", zpozdeni.back(), (double(kliknuto) - planovano) / 1e6);
     }
-    if (zpozdeni.empty()) return 0;
-    std::printf("stop median %.1f ms, max %.1f ms\n", Median(zpozdeni), *std::max_element(zpozdeni.begin(), zpozdeni.end()));
+    if (!zpozdeni.empty())
+        std::printf("stop median %.1f ms, max %.1f ms\n", Median(zpozdeni),
+                    *std::max_element(zpozdeni.begin(), zpozdeni.end()));
+
+    // A user's click during the run, to the frame that shows its result: the
+    // parameter page's tab, to the page on screen; Stop, to the run button
+    // drawn enabled again.
+    {
+        QTabBar* taby = form.PageControl->tabBar();
+        TNaObrazovce stranka(form.TS_Nast3Dtisk, [] { return true; });
+        Klikani(form, "page tab", taby, [&] { return taby->tabRect(form.PageControl->indexOf(form.TS_Nast3Dtisk)).center(); },
+                stranka);
+        TNaObrazovce tlacitko(form.TB_Sim, [&] { return form.TB_Sim->isEnabled(); });
+        Klikani(form, "Stop to run button", form.TB_SimStop, [&] { return form.TB_SimStop->rect().center(); }, tlacitko);
+    }
 
     // One whole-layer step through a layer of 100,000 lines.
     QString vrstva = QStringLiteral("G0 X50 Y50 Z0.2\n");
@@ -226,7 +318,8 @@ int main(int argc, char** argv)
     std::vector<double> kroky;
     for (int k = 0; k < 5; ++k) {
         form.TB_SimZpet->click();
-        t.restart();
+        QElapsedTimer t;
+        t.start();
         form.TB_SimBlok->click();
         form.TB_SimBlok->click();
         kroky.push_back(double(t.elapsed()));
