@@ -329,7 +329,8 @@ private:
     bool ZpracujRadek(int i);
     bool KrokSimulace();
     void ZobrazKrok();
-    void ZrcadliSimulaci();
+    // True when the scene changed.
+    bool ZrcadliSimulaci();
     void ZobrazSouradnice();
 
     std::unique_ptr<platform::TDialogs> dialogs_;

@@ -103,11 +103,12 @@ bool TForm1::KrokSimulace()
     return prazdny;
 }
 
-void TForm1::ZrcadliSimulaci()
+bool TForm1::ZrcadliSimulaci()
 {
     // Nodes are only ever appended to the interpreter's last line, so the
     // mirror goes on from its own last line.
     const std::vector<core::TLSim>& cary = Sim.L_Sim;
+    bool zmena = false;
     for (std::size_t i = L_Sim.empty() ? 0 : L_Sim.size() - 1; i < cary.size(); ++i) {
         const core::TLSim& c = cary[i];
         if (i == L_Sim.size()) {
@@ -120,12 +121,21 @@ void TForm1::ZrcadliSimulaci()
             L_Sim.push_back({L, c.G, c.Z});
         }
         scene::TLines* L = L_Sim[i].L;
-        for (std::size_t k = static_cast<std::size_t>(L->NodeCount()); k < c.Uzly.size(); ++k)
-            L->AddNode(c.Uzly[k].X, c.Uzly[k].Y, c.Uzly[k].Z);
+        for (std::size_t k = static_cast<std::size_t>(L->NodeCount()); k < c.Uzly.size(); ++k) {
+            const scene::TVector3f uzel{c.Uzly[k].X, c.Uzly[k].Y, c.Uzly[k].Z};
+            // A node where its line already ends (a block without a move
+            // after a move repeats the point) adds nothing to the picture.
+            if (k > 0 && !(L->Node(static_cast<int>(k) - 1) == uzel)) zmena = true;
+            L->AddNode(uzel.X, uzel.Y, uzel.Z);
+        }
     }
-    for (; sedych_ < Sim.PrvniCerna && sedych_ < L_Sim.size(); ++sedych_) L_Sim[sedych_].L->LineColor = kSeda;
+    for (; sedych_ < Sim.PrvniCerna && sedych_ < L_Sim.size(); ++sedych_) {
+        L_Sim[sedych_].L->LineColor = kSeda;
+        zmena = true;
+    }
 
     ZobrazSouradnice();
+    return zmena;
 }
 
 void TForm1::ZobrazSouradnice()
@@ -141,11 +151,12 @@ void TForm1::ZobrazSouradnice()
 
 void TForm1::ZobrazKrok()
 {
-    ZrcadliSimulaci();
+    // A step that moved nothing (a line of M-functions, a comment) draws no
+    // frame of the view: only the listing's highlight moves.
+    if (ZrcadliSimulaci()) ObnovPohled();
     // Three lines stand above the highlighted one.
     M_Gkod->SetTopLine(std::max(0, PrgMonIndex - 3));
     M_Gkod->RefreshLineColors();
-    ObnovPohled();
 }
 
 void TForm1::TB_SimClick()

@@ -328,6 +328,48 @@ TEST_F(SimulaceTest, WaitProcessesMessagesUntilTheTimeIsUp)
     EXPECT_LT(cpu, double(stena) / 4) << stena << " ms in " << dialogs->Waits.size() << " waits";
 }
 
+// At speed 0 a step that moves nothing draws no frame of the view, M105
+// after a move neither (the interpreter repeats the point it stands at);
+// a move draws one.
+TEST_F(SimulaceTest, PacedRunDrawsTheViewOnlyWhenTheSceneChanges)
+{
+    QStringList nic, pohyby, stridave;
+    for (int i = 0; i < 20; ++i) {
+        nic << QStringLiteral("M105");
+        pohyby << QStringLiteral("G1 X%1 Y%2").arg(i).arg(i % 7);
+        stridave << (i % 2 ? QStringLiteral("M105") : QStringLiteral("G1 X%1").arg(i));
+    }
+    const struct {
+        const char* name;
+        QStringList radky;
+        int pohybu;
+    } cases[] = {{"M105 only", nic, 0}, {"moves", pohyby, 20}, {"every other line", stridave, 10}};
+    Rychlost(0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Listing(c.radky.join('\n'));
+        QApplication::processEvents();
+        Znovu();
+        const int pred = form->SceneViewer->FramesRendered();
+        int predKrokem = pred;
+        // The window draws in each pause; a frame that a step asked for
+        // comes at its start.
+        dialogs->OnProcessMessages = [&] {
+            now += krokHodin;
+            if (dialogs->Waits.back() == 300)
+                (void)QTest::qWaitFor([&] { return form->SceneViewer->FramesRendered() > predKrokem; }, 50);
+            QApplication::processEvents();
+            predKrokem = form->SceneViewer->FramesRendered();
+        };
+        form->TB_Sim->click();
+        ASSERT_EQ(dialogs->Waits.size(), 20u * 300);
+        const int snimku = form->SceneViewer->FramesRendered() - pred;
+        EXPECT_LE(snimku, c.pohybu + 1);
+        EXPECT_GE(snimku, c.pohybu / 2);
+        ExpectReset("1100");
+    }
+}
+
 TEST_F(SimulaceTest, StopThenRunContinuesWithTheNextLine)
 {
     Rez();
