@@ -34,6 +34,7 @@
 #include <vector>
 
 #include <sys/resource.h>
+#include <time.h>
 
 namespace {
 
@@ -73,6 +74,14 @@ double CpuSekundy()
     return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
+// The same of the calling thread alone (the window's, without the renderer's).
+double CpuVlakna()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
 // Lets the window finish what it has to draw.
 void Usadit()
 {
@@ -90,13 +99,13 @@ void TempoBehu(ui::TForm1& form, const char* co, const QString& text, int rychlo
     form.TB_Rychlost->setValue(rychlost);
     Usadit();
     const int snimky = form.SceneViewer->FramesRendered();
-    const double cpu0 = CpuSekundy();
+    const double cpu0 = CpuSekundy(), vlakno0 = CpuVlakna();
     QElapsedTimer t;
     t.start();
     form.TB_Sim->click();
-    const double stena = double(t.elapsed()) / 1000, cpu = CpuSekundy() - cpu0;
-    std::printf("paced run, %s: %.2f s, %d frames, CPU %.1f %% of a core\n", co, stena,
-                form.SceneViewer->FramesRendered() - snimky, 100 * cpu / stena);
+    const double stena = double(t.elapsed()) / 1000, cpu = CpuSekundy() - cpu0, vlakno = CpuVlakna() - vlakno0;
+    std::printf("paced run, %s: %.2f s, %d frames, CPU %.1f %% of a core (the window's thread %.1f %%)\n", co, stena,
+                form.SceneViewer->FramesRendered() - snimky, 100 * cpu / stena, 100 * vlakno / stena);
     form.TB_SimZpet->click();
 }
 
