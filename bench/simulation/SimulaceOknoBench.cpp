@@ -29,6 +29,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -141,14 +142,14 @@ private:
     const QElapsedTimer* hodiny_ = nullptr;
 };
 
-// Clicks at ms after the start of a full-speed run from the reset; returns
-// false when the run was over before. The click happens when the window
-// handles the timer, as it would handle the user's click.
 struct TKlik {
     double Ceka = 0;    // ms from the planned moment to the click's handling
     double Obraz = 0;   // ms from the planned moment to its result on screen
 };
 
+// Clicks at ms after the start of a full-speed run from the reset; false
+// when the run was over before or the result never showed. The click
+// happens when the window handles the timer, as it would handle the user's.
 bool KlikBehemBehu(ui::TForm1& form, int ms, QWidget* kam, QPoint kde, TNaObrazovce& vysledek, TKlik& k)
 {
     form.TB_SimZpet->click();
@@ -190,7 +191,7 @@ bool KlikBehemBehu(ui::TForm1& form, int ms, QWidget* kam, QPoint kde, TNaObrazo
 
 void Klikani(ui::TForm1& form, const char* co, QWidget* kam, std::function<QPoint()> kde, TNaObrazovce& vysledek)
 {
-    std::vector<double> obraz, ceka, prace;
+    std::vector<double> obraz, prace;
     for (int i = 0; i < 9; ++i) {
         TKlik k;
         if (!KlikBehemBehu(form, 300 + 37 * i, kam, kde(), vysledek, k)) {
@@ -198,7 +199,6 @@ void Klikani(ui::TForm1& form, const char* co, QWidget* kam, std::function<QPoin
             continue;
         }
         obraz.push_back(k.Obraz);
-        ceka.push_back(k.Ceka);
         prace.push_back(k.Obraz - k.Ceka);
         std::printf("%s: on screen after %.1f ms (the click waited %.1f ms)\n", co, k.Obraz, k.Ceka);
     }
