@@ -80,8 +80,9 @@ public:
     bool Visible = true;
 
     // The triangles indexed as the view draws them, when a reader built them
-    // along with the vertices (nullptr otherwise, or once the vertices have
-    // changed since); the view indexes other objects itself.
+    // along with the vertices for a mesh that a view will show (nullptr
+    // otherwise, or once the vertices have changed since); the view indexes
+    // other objects itself.
     const TIndexedTriangles* Indexed() const
     {
         return m_Indexed && m_IndexedRevision == Vertices.Revision() ? m_Indexed.get() : nullptr;
@@ -157,6 +158,11 @@ public:
 
     TMeshObjectList MeshObjects{this};
     TMaterial Material;
+    // Whether the readers also build the indexed triangles a view draws
+    // (TMeshObject::Indexed), while each facet is still in the cache: set it
+    // on meshes a view will show. Without a view that form only costs time
+    // and memory, and a view indexes what comes without it itself.
+    bool IndexForView = false;
 
     // Opens the file, clears MeshObjects, picks the registered format by the
     // file's extension and lets it read the file from its start. Throws

@@ -8,6 +8,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -104,7 +105,9 @@ std::int64_t Remaining(std::istream& s, std::int64_t* total = nullptr)
     return static_cast<std::int64_t>(end - pos);
 }
 
-void ReadBinary(std::istream& s, TMeshObject& mo)
+// With `index`, the view's indexed form is built on the way, while each facet
+// is still in the cache.
+void ReadBinary(std::istream& s, TMeshObject& mo, bool index)
 {
     unsigned char header[kHeaderSize];
     if (!s.read(reinterpret_cast<char*>(header), kHeaderSize)) throw EStlFormat("Read error");
@@ -114,12 +117,12 @@ void ReadBinary(std::istream& s, TMeshObject& mo)
     // the end, never keep half a model.
     if (n < 0 || left < 0 || left < std::int64_t(n) * std::int64_t(kRecordSize))
         throw EStlFormat("Truncated binary file");
-    // Room for the whole file at once, filled in place; the view's indexed
-    // form is built on the way, while each facet is still in the cache.
+    // Room for the whole file at once, filled in place.
     TVector3f* vert = mo.Vertices.Extend(3 * n);
     TVector3f* norm = mo.Normals.Extend(3 * n);
     scene::TIndexedTriangles indexed;
-    scene::TCornerIndexer indexer(indexed, std::size_t(3) * std::size_t(n));
+    std::optional<scene::TCornerIndexer> indexer;
+    if (index) indexer.emplace(indexed, std::size_t(3) * std::size_t(n));
     constexpr std::int32_t kChunk = 16384;
     std::vector<unsigned char> buf(std::size_t(std::min(n, kChunk)) * kRecordSize);
     for (std::int32_t done = 0; done < n;) {
@@ -132,15 +135,18 @@ void ReadBinary(std::istream& s, TMeshObject& mo)
             for (int j = 0; j < 4; ++j)
                 v[j] = {ReadFloatLE(r + 12 * j), ReadFloatLE(r + 12 * j + 4), ReadFloatLE(r + 12 * j + 8)};
             PlaceFacet(vert, norm, v[0], v[1], v[2], v[3]);
-            indexer.Add(vert[0]);
-            indexer.Add(vert[1]);
-            indexer.Add(vert[2]);
+            if (indexer) {
+                indexer->Add(vert[0]);
+                indexer->Add(vert[1]);
+                indexer->Add(vert[2]);
+            }
             vert += 3;
             norm += 3;
         }
         done += k;
     }
-    indexer.Finish();
+    if (!indexer) return;
+    indexer->Finish();
     mo.SetIndexed(std::move(indexed));
 }
 
@@ -318,7 +324,7 @@ TVector3f ParseVertex(std::string_view line)
     return {ToFloat(t.Items[1]), ToFloat(t.Items[2]), ToFloat(t.Items[3])};
 }
 
-void ReadText(std::istream& s, TMeshObject& mo)
+void ReadText(std::istream& s, TMeshObject& mo, bool index)
 {
     // The whole text in one buffer, neither zero-filled nor copied again.
     std::string fallback;
@@ -356,7 +362,7 @@ void ReadText(std::istream& s, TMeshObject& mo)
         if (!Begins(lines.Get(++i), "ENDFACET")) throw EStlFormat("End of Facet Not found");
         cur = lines.Get(++i);
     }
-    mo.SetIndexed(scene::IndexTriangles(mo.Vertices.Data(), mo.Vertices.Count()));
+    if (index) mo.SetIndexed(scene::IndexTriangles(mo.Vertices.Data(), mo.Vertices.Count()));
 }
 
 // Whether the content from pos holds at least one binary record per facet
@@ -407,10 +413,10 @@ void TSTLVectorFile::LoadFromStream(std::istream& stream)
     const auto start = stream.tellg();
     try {
         if (LooksBinary(stream)) {
-            ReadBinary(stream, *mo);
+            ReadBinary(stream, *mo, owner->IndexForView);
         } else {
             try {
-                ReadText(stream, *mo);
+                ReadText(stream, *mo, owner->IndexForView);
             } catch (const EStlFormat&) {
                 // Binary files whose header starts with "solid" and that carry
                 // bytes after their records fail the size test; read them as
@@ -421,7 +427,7 @@ void TSTLVectorFile::LoadFromStream(std::istream& stream)
                 mo->Normals.Clear();
                 stream.clear();
                 stream.seekg(start);
-                ReadBinary(stream, *mo);
+                ReadBinary(stream, *mo, owner->IndexForView);
             }
         }
     } catch (const std::exception&) {

@@ -379,9 +379,10 @@ std::vector<TFacet> Sphere(int rings, int sectors)
 }  // namespace
 
 // The binary reader fills its lists in place, without zeroing them first:
-// every vertex and normal of a big file is the file's, and the view's
-// indexed form comes with them, the same as the view would build it.
-TEST(StlIndexed, BinaryAndTextGiveTheVerticesAndTheViewsIndexedForm)
+// every vertex and normal of a big file is the file's. For a mesh a view
+// will show, the view's indexed form comes with them, the same as the view
+// would build it; for any other mesh it is not built at all.
+TEST(StlIndexed, BinaryAndTextGiveTheVerticesAndTheViewsIndexedFormOnlyForAView)
 {
     std::mt19937 rng(7);
     std::uniform_real_distribution<float> u(-50, 50);
@@ -409,22 +410,29 @@ TEST(StlIndexed, BinaryAndTextGiveTheVerticesAndTheViewsIndexedForm)
         {"sphere text", text.str(), std::vector<TFacet>(sphere.begin(), sphere.begin() + 2000), true},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.Name);
-        TFreeForm mesh;
-        Load(mesh, c.Content);
-        ASSERT_EQ(mesh.MeshObjects.Count(), 1);
-        const scene::TMeshObject& mo = *mesh.MeshObjects[0];
-        ExpectFacets(mo, c.Facets);
-        const scene::TIndexedTriangles* t = mo.Indexed();
-        ASSERT_NE(t, nullptr);
-        const scene::TIndexedTriangles view = scene::IndexTriangles(mo.Vertices.Data(), mo.Vertices.Count());
-        EXPECT_EQ(t->Indices, view.Indices);
-        ASSERT_EQ(t->Corners.size(), view.Corners.size());
-        EXPECT_EQ(std::memcmp(t->Corners.data(), view.Corners.data(), view.Corners.size() * 12), 0);
-        EXPECT_EQ(t->Box.Min, view.Box.Min);
-        EXPECT_EQ(t->Box.Max, view.Box.Max);
-        if (c.Shared) {
-            EXPECT_LT(t->Corners.size(), view.Indices.size() / 4);
+        for (const bool forView : {false, true}) {
+            SCOPED_TRACE(std::string(c.Name) + (forView ? ", for a view" : ", without a view"));
+            TFreeForm mesh;
+            mesh.IndexForView = forView;
+            Load(mesh, c.Content);
+            ASSERT_EQ(mesh.MeshObjects.Count(), 1);
+            const scene::TMeshObject& mo = *mesh.MeshObjects[0];
+            ExpectFacets(mo, c.Facets);
+            const scene::TIndexedTriangles* t = mo.Indexed();
+            if (!forView) {
+                EXPECT_EQ(t, nullptr);
+                continue;
+            }
+            ASSERT_NE(t, nullptr);
+            const scene::TIndexedTriangles view = scene::IndexTriangles(mo.Vertices.Data(), mo.Vertices.Count());
+            EXPECT_EQ(t->Indices, view.Indices);
+            ASSERT_EQ(t->Corners.size(), view.Corners.size());
+            EXPECT_EQ(std::memcmp(t->Corners.data(), view.Corners.data(), view.Corners.size() * 12), 0);
+            EXPECT_EQ(t->Box.Min, view.Box.Min);
+            EXPECT_EQ(t->Box.Max, view.Box.Max);
+            if (c.Shared) {
+                EXPECT_LT(t->Corners.size(), view.Indices.size() / 4);
+            }
         }
     }
 }

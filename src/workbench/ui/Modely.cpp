@@ -143,7 +143,8 @@ void TModely::PripojUdalosti(bool Zamek)
 
 void TModely::NovyMesh()
 {
-    core::NovyMesh(MeshList, modelCube_);
+    // The 3D view draws every model of the window.
+    core::NovyMesh(MeshList, modelCube_)->Mesh->IndexForView = true;
 }
 
 void TModely::SmazMesh(int Index)

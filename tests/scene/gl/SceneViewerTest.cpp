@@ -97,6 +97,7 @@ TFreeForm* HalfDonut(TDummyCube* group)
 {
     stl::RegisterSTLFormat();
     auto* mesh = group->AddNewChild<TFreeForm>();
+    mesh->IndexForView = true;
     mesh->LoadFromFile(std::string(MORVELAN_FIXTURES) + "/stl/stl_binary_HalfDonut.stl");
     mesh->Material.FrontProperties.Ambient = mesh->Material.BackProperties.Ambient = ConvertWinColor(0xFF0000);
     mesh->Material.FrontProperties.Diffuse = mesh->Material.BackProperties.Diffuse = {1, 1, 1, 1};

@@ -148,6 +148,9 @@ TEST_F(ModelyUiTest, FirstModelIsListedSelectedPlacedAndFramed)
     core::TMesh& m = M(0);
     EXPECT_EQ(m.Mesh->Name, "Mesh1");
     EXPECT_EQ(m.PocTroj, 12);
+    // Read for the view: the form it draws comes with the vertices.
+    ASSERT_EQ(m.Mesh->MeshObjects.Count(), 1);
+    EXPECT_NE(m.Mesh->MeshObjects[0]->Indexed(), nullptr);
     EXPECT_EQ(m.Soubor, kDir + "cube.stl");
     EXPECT_TRUE(m.Stavet);
     EXPECT_FALSE(m.Start);
