@@ -22,6 +22,7 @@ struct TFileDialogUser {
     QString Proposed;       // the name box's text on opening
     QStringList Refusals;   // texts of message boxes
     bool Seen = false;
+    QRect Covered;          // of the screen, by the dialog and what it popped up, at Enter
 
     void Start()
     {
@@ -82,7 +83,9 @@ private:
         // Pressed after this slot returns, so that a refusal's own event loop
         // still sees the driver.
         state_ = Pressing;
-        QTimer::singleShot(0, edit, [this, edit] {
+        QTimer::singleShot(0, edit, [this, edit, fd] {
+            Covered = fd->frameGeometry();
+            if (QWidget* popup = QApplication::activePopupWidget()) Covered |= popup->frameGeometry();
             QTest::keyClick(edit, Qt::Key_Return);
             state_ = Pressed;
         });

@@ -77,6 +77,29 @@ std::string TQtDialogs::FilterExt(const std::string& filter, int index, const st
     return ext.toStdString();
 }
 
+namespace {
+
+// Draws again what a closed dialog covered of the window under it, at once:
+// without it the window system keeps showing the dialog there until the
+// window paints, which it does only after the work the dialog started.
+void RepaintUnder(const QWidget& dialog)
+{
+    QWidget* under = dialog.parentWidget() ? dialog.parentWidget()->window() : nullptr;
+    if (!under || !under->isVisible()) return;
+    QRect frame = dialog.frameGeometry();
+    // A list of names the name box offered stays open otherwise.
+    for (int i = 0; i < 4; ++i) {
+        QWidget* popup = QApplication::activePopupWidget();
+        if (!popup) break;
+        frame |= popup->frameGeometry();
+        popup->close();
+    }
+    const QRect area = QRect(under->mapFromGlobal(frame.topLeft()), frame.size()).intersected(under->rect());
+    if (!area.isEmpty()) under->repaint(area);
+}
+
+}  // namespace
+
 bool TQtDialogs::Execute(platform::TFileDialog& dlg)
 {
     QString selected;
@@ -101,7 +124,10 @@ bool TQtDialogs::Execute(platform::TFileDialog& dlg)
                      [&fd, &suffixOf](const QString& f) { fd.setDefaultSuffix(suffixOf(f)); });
     if (!dlg.InitialDir.empty()) fd.setDirectory(QtFileName(dlg.InitialDir));
     if (!dlg.FileName.empty()) fd.selectFile(QtFileName(dlg.FileName));
-    if (fd.exec() != QDialog::Accepted || fd.selectedFiles().isEmpty()) return false;
+    const int rc = fd.exec();
+    // Off the screen before the work it started.
+    RepaintUnder(fd);
+    if (rc != QDialog::Accepted || fd.selectedFiles().isEmpty()) return false;
     QString chosen = fd.selectedFiles().first();
     // A dialog of the system's may leave the extension to us.
     const QString suffix = suffixOf(fd.selectedNameFilter());

@@ -8,7 +8,15 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileDialog>
+#include <QGuiApplication>
+#include <QImage>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
+#include <QOpenGLWidget>
+#include <QVBoxLayout>
+#include <QScreen>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -17,6 +25,8 @@
 #include <QTimer>
 #include <QTranslator>
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 namespace {
 
@@ -145,6 +155,76 @@ TEST(QtDialogs, SaveDialogAddsTheExtensionOfTheChosenType)
         EXPECT_EQ(dlg.FileName, folder + c.chosen);
         EXPECT_EQ(dlg.FilterIndex, c.filterIndex);
         EXPECT_EQ(dlg.DefaultExt, "3dt");  // the command's setting stays
+    }
+}
+
+class TPlainView : public QOpenGLWidget {
+public:
+    TPlainView(QColor color, QWidget* parent) : QOpenGLWidget(parent), color_(color) {}
+    int Frames = 0;
+
+protected:
+    void paintGL() override
+    {
+        QOpenGLFunctions* gl = context()->functions();
+        gl->glClearColor(float(color_.redF()), float(color_.greenF()), float(color_.blueF()), 1);
+        gl->glClear(GL_COLOR_BUFFER_BIT);
+        ++Frames;
+    }
+
+private:
+    QColor color_;
+};
+
+// A closed dialog is off the screen when the call returns, before the work
+// it started, a list of names its name box offered included: where it was,
+// the screen shows the window under it again (the window system would
+// leave the dialog's picture there until the window next paints).
+TEST(QtDialogs, ClosedDialogIsOffTheScreenAtOnce)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    qputenv("XDG_CONFIG_HOME", (dir.path() + "/config").toUtf8());
+    // Names that the name box offers as the user types.
+    for (const char* name : {"model.stl", "model2.stl"}) QFile(dir.filePath(QString::fromLatin1(name))).open(QIODevice::WriteOnly);
+    // A window drawn as the main window is, through OpenGL, in one colour.
+    const QColor green(0, 160, 0);
+    QWidget parent;
+    auto* view = new TPlainView(green, &parent);
+    auto* layout = new QVBoxLayout(&parent);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(view);
+    parent.setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
+    parent.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->Frames > 0; }, 5000));
+    QTest::qWait(100);
+    ui::TQtDialogs dialogs(&parent);
+    for (const bool save : {false, true}) {
+        SCOPED_TRACE(save ? "save" : "open");
+        platform::TFileDialog dlg;
+        dlg.Save = save;
+        dlg.Filter = "Soubory STL (*.stl)|*.stl";
+        dlg.DefaultExt = "stl";
+        dlg.InitialDir = dir.path().toStdString() + "/";
+        TFileDialogUser user;
+        user.Name = QStringLiteral("model");
+        user.Start();
+        const bool chosen = dialogs.Execute(dlg);
+        user.Stop();
+        ASSERT_TRUE(chosen);
+        const QRect area = user.Covered.intersected(parent.geometry());
+        ASSERT_FALSE(area.isEmpty());
+        // What is on the screen now, no event processed since.
+        const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+        int other = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x) {
+                const QColor c = screen.pixelColor(x, y);
+                other += c.red() > 2 || std::abs(c.green() - green.green()) > 2 || c.blue() > 2;
+            }
+        EXPECT_EQ(other, 0) << "of " << area.width() * area.height() << " pixels";
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
     }
 }
 
