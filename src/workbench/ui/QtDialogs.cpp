@@ -2,6 +2,8 @@
 
 #include "workbench/ui/FileNames.h"
 #include "platform/Clock.h"
+#include "platform/HeapWarmer.h"
+#include "platform/Memory.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -16,6 +18,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <optional>
 
 namespace ui {
 
@@ -124,7 +127,21 @@ bool TQtDialogs::Execute(platform::TFileDialog& dlg)
                      [&fd, &suffixOf](const QString& f) { fd.setDefaultSuffix(suffixOf(f)); });
     if (!dlg.InitialDir.empty()) fd.setDirectory(QtFileName(dlg.InitialDir));
     if (!dlg.FileName.empty()) fd.selectFile(QtFileName(dlg.FileName));
+    // What an open dialog chooses is read right after it closes: the memory
+    // that takes is made ready while the dialog waits for the user.
+    std::optional<platform::THeapWarmer> warmer;
+    QTimer warming;
+    if (!dlg.Save) {
+        warmer.emplace(static_cast<std::size_t>(std::min(kWarmBytes, platform::AvailableMemory() / 16)));
+        warming.setInterval(0);
+        QObject::connect(&warming, &QTimer::timeout, &fd, [&] {
+            if (!warmer->Step()) warming.stop();
+        });
+        warming.start();
+    }
     const int rc = fd.exec();
+    warming.stop();
+    warmer.reset();
     // Off the screen before the work it started.
     RepaintUnder(fd);
     if (rc != QDialog::Accepted || fd.selectedFiles().isEmpty()) return false;

@@ -34,6 +34,10 @@ public:
     static constexpr int kBusyPaintMs = 100;
     static constexpr int kPaintShare = 3;
     static std::int64_t PaintInterval(std::int64_t paintMs);
+    // Memory made ready while an open dialog waits (at most a sixteenth of
+    // what is available): about what a model of a million triangles takes
+    // to be read and drawn the first time.
+    static constexpr std::uint64_t kWarmBytes = std::uint64_t(256) << 20;
     // The millisecond clock of that pacing (empty: the real one), for tests.
     static void SetPaintClock(std::function<std::int64_t()> clock);
 
