@@ -1,7 +1,7 @@
 # Sourced by run.sh and test.sh: installs the Debian packages that are missing.
 MORVELAN_PACKAGES="cmake g++ make ninja-build pkg-config qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev
   qt6-translations-l10n libgl-dev libgl1-mesa-dev libgl1-mesa-dri libglm-dev fonts-dejavu-core
-  xvfb xauth libgtest-dev libgmock-dev libbenchmark-dev locales"
+  xvfb xauth libgtest-dev libgmock-dev libbenchmark-dev locales libx11-dev libxcb1-dev"
 # Only test.sh needs these: the fuzz targets are built with clang and libFuzzer.
 MORVELAN_TEST_PACKAGES="clang libclang-rt-dev"
 

@@ -5,8 +5,11 @@
 #include "platform/HeapWarmer.h"
 #include "platform/Memory.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCompleter>
 #include <QEventLoop>
+#include <QGuiApplication>
 #include <QHash>
 #include <QPointer>
 #include <QTimer>
@@ -18,7 +21,12 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cstdlib>
 #include <optional>
+
+#if QT_CONFIG(xcb)
+#include <xcb/xcb.h>
+#endif
 
 namespace ui {
 
@@ -82,21 +90,43 @@ std::string TQtDialogs::FilterExt(const std::string& filter, int index, const st
 
 namespace {
 
-// Draws again what a closed dialog covered of the window under it, at once:
-// without it the window system keeps showing the dialog there until the
-// window paints, which it does only after the work the dialog started.
+// Returns once the display server has carried out every request made so far.
+void SyncDisplay()
+{
+#if QT_CONFIG(xcb)
+    if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>())
+        if (xcb_connection_t* c = x11->connection()) std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+#endif
+}
+
+// Takes what a closed dialog covered of the window under it off the screen
+// at once: without it the window system keeps showing the dialog there
+// until the window paints, which it does only after the work the dialog
+// started.
 void RepaintUnder(const QWidget& dialog)
 {
     QWidget* under = dialog.parentWidget() ? dialog.parentWidget()->window() : nullptr;
     if (!under || !under->isVisible()) return;
     QRect frame = dialog.frameGeometry();
-    // A list of names the name box offered stays open otherwise.
+    // The list of names its name box offered: still open, or closed with the
+    // dialog and its place not drawn again either.
+    for (const QCompleter* c : dialog.findChildren<QCompleter*>())
+        if (QAbstractItemView* list = c->popup(); list && list->testAttribute(Qt::WA_WState_Created)) {
+            frame |= list->frameGeometry();
+            list->close();
+        }
+    // Any other list it left open.
     for (int i = 0; i < 4; ++i) {
         QWidget* popup = QApplication::activePopupWidget();
         if (!popup) break;
         frame |= popup->frameGeometry();
         popup->close();
     }
+    // What the closing uncovered is drawn as the window system reports it,
+    // and what it has not reported yet (a window manager takes its frame
+    // away later) is drawn anyway.
+    SyncDisplay();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     const QRect area = QRect(under->mapFromGlobal(frame.topLeft()), frame.size()).intersected(under->rect());
     if (!area.isEmpty()) under->repaint(area);
 }
