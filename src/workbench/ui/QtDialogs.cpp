@@ -13,6 +13,7 @@
 #include <QHash>
 #include <QPointer>
 #include <QTimer>
+#include <QWindow>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -99,6 +100,28 @@ void SyncDisplay()
 #endif
 }
 
+// Handles the window system's report that part of `window` is uncovered,
+// once the server has sent it: its reader thread hands it over a moment later.
+void AwaitExpose(QWidget& window)
+{
+    QWindow* handle = window.windowHandle();
+    if (!handle) return;
+    QEventLoop loop;
+    struct TFilter : QObject {
+        QEventLoop* Loop = nullptr;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::Expose) Loop->quit();
+            return false;
+        }
+    } filter;
+    filter.Loop = &loop;
+    handle->installEventFilter(&filter);
+    QTimer::singleShot(100, &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    handle->removeEventFilter(&filter);
+}
+
 // Takes what a closed dialog covered of the window under it off the screen
 // at once: without it the window system keeps showing the dialog there
 // until the window paints, which it does only after the work the dialog
@@ -108,25 +131,28 @@ void RepaintUnder(const QWidget& dialog)
     QWidget* under = dialog.parentWidget() ? dialog.parentWidget()->window() : nullptr;
     if (!under || !under->isVisible()) return;
     QRect frame = dialog.frameGeometry();
-    // The list of names its name box offered: still open, or closed with the
-    // dialog and its place not drawn again either.
+    // A list of names its name box still offered, or any other list it left
+    // open: closed, and what they uncover drawn as the window system reports it.
+    bool closed = false;
     for (const QCompleter* c : dialog.findChildren<QCompleter*>())
         if (QAbstractItemView* list = c->popup(); list && list->testAttribute(Qt::WA_WState_Created)) {
             frame |= list->frameGeometry();
+            closed = closed || list->isVisible();
             list->close();
         }
-    // Any other list it left open.
     for (int i = 0; i < 4; ++i) {
         QWidget* popup = QApplication::activePopupWidget();
         if (!popup) break;
         frame |= popup->frameGeometry();
+        closed = true;
         popup->close();
     }
-    // What the closing uncovered is drawn as the window system reports it,
-    // and what it has not reported yet (a window manager takes its frame
-    // away later) is drawn anyway.
-    SyncDisplay();
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    if (closed) {
+        SyncDisplay();
+        AwaitExpose(*under);
+    }
+    // The dialog's own place is drawn anyway: a window manager takes its
+    // frame away later than the dialog went.
     const QRect area = QRect(under->mapFromGlobal(frame.topLeft()), frame.size()).intersected(under->rect());
     if (!area.isEmpty()) under->repaint(area);
 }
