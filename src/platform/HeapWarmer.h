@@ -9,10 +9,12 @@ namespace platform {
 
 // Memory the process has never used costs a page fault and a zeroed page
 // at its first touch; on some systems (virtual machines among them) that is
-// about a millisecond per megabyte, more than reading a model into it. The warmer takes heap blocks and touches them a step at a time (while
-// a dialog waits for the user, say), and frees them when it goes: the heap
-// keeps them (see PrepareHeap), so that the next big blocks reuse touched
-// memory. Without such a heap it only costs its steps.
+// about a millisecond per megabyte, more than reading a model into it. The
+// warmer takes heap blocks and touches them a step at a time (while a dialog
+// waits for the user, say), and frees them when it goes: the heap keeps them
+// (see PrepareHeap), so that the next big blocks reuse touched memory; what
+// they do not take goes back with platform::ReturnFreeMemory. Without such a
+// heap it only costs its steps.
 class THeapWarmer {
 public:
     // Up to `bytes`, in blocks small enough to come from the heap itself.

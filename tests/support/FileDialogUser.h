@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -16,6 +17,8 @@ struct TFileDialogUser {
     int Filter = -1;        // entry to pick (0-based); -1: leave the one shown
     bool TypeFirst = false;  // type the name before picking the type
     QString Name;           // null: keep the proposed name
+    bool Cancel = false;    // press Escape instead
+    int LingerMs = 0;       // look at the dialog this long first
 
     // What the user saw.
     QStringList Filters;    // the type box's entries
@@ -54,9 +57,18 @@ private:
             fd->reject();
             return;
         }
+        if (LingerMs > 0) {
+            if (!lingering_.isValid()) lingering_.start();
+            if (lingering_.elapsed() < LingerMs) return;
+        }
         Seen = true;
         for (int i = 0; i < types->count(); ++i) Filters << types->itemText(i);
         Proposed = edit->text();
+        if (Cancel) {
+            state_ = Pressed;
+            QTest::keyClick(edit, Qt::Key_Escape);
+            return;
+        }
         auto type = [&] {
             if (Name.isNull()) return;
             edit->setFocus();
@@ -93,4 +105,5 @@ private:
 
     enum { Waiting, Pressing, Pressed } state_ = Waiting;
     QTimer driver_;
+    QElapsedTimer lingering_;
 };

@@ -222,8 +222,12 @@ bool TModely::NactiSTL(const std::string& Soubor)
         SmazMesh(static_cast<int>(MeshList.size()) - 1);
         Prekreslit();
         dialogs_.Message(platform::TMsgKind::Error, "Soubor má nestandardní formát!");
+        if (VratPamet) VratPamet();
         return false;
     }
+    // What reading took beside the model (and what the open dialog made
+    // ready for it beyond that) goes back once the first frame is shown.
+    if (VratPamet) VratPamet();
     return true;
 }
 
@@ -235,12 +239,17 @@ void TModely::TB_OtevriSTLClick()
     openDialog_.FilterIndex = 1;
     openDialog_.Title = "Otevření souboru sítě STL";
     openDialog_.FileName.clear();
-    if (!dialogs_.Execute(openDialog_)) return;
+    if (!dialogs_.Execute(openDialog_)) {
+        // The memory the dialog made ready for a model is not needed.
+        if (VratPamet) VratPamet();
+        return;
+    }
     if (platform::FileExists(openDialog_.FileName)) {
         NactiSTL(openDialog_.FileName);
         if (PageControl && TS_CAD) PageControl->setCurrentWidget(TS_CAD);
     } else {
         dialogs_.Message(platform::TMsgKind::Error, "Soubor nenalezen!");
+        if (VratPamet) VratPamet();
     }
 }
 

@@ -54,6 +54,7 @@ public:
     std::function<void()> UvolniDrahy;                     // empties the head-path list
     std::function<void(const std::string& Soubor)> NactiProjekt;
     std::function<void()> Prekresli;                       // repaints the 3D view
+    std::function<void()> VratPamet;                       // once idle, freed memory goes back
     QList<QIcon> IL_Zamek;                                 // scale-lock pictures 0 locked, 1 open
 
     core::TMeshList MeshList;

@@ -160,8 +160,10 @@ void TForm1::TB_OtevriProjClick()
     OpenDialog.FilterIndex = 1;
     OpenDialog.Title = "Otevření souboru projektu";
     OpenDialog.FileName.clear();
-    if (!Dialogs().Execute(OpenDialog)) return;
-    CtiProjekt(OpenDialog.FileName, true);
+    const bool zvoleno = Dialogs().Execute(OpenDialog);
+    if (zvoleno) CtiProjekt(OpenDialog.FileName, true);
+    // What the dialog made ready for models, and what reading took, goes back.
+    VratPametPozdeji();
 }
 
 void TForm1::NactiProjekt(const std::string& Soubor)

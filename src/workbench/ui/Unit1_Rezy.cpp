@@ -52,6 +52,7 @@ void TForm1::PripojModely()
     };
     Modely->NastavPohled = [this](scene::TBaseSceneObject* Obj, int Pohled) { NastavPohled(Obj, Pohled); };
     Modely->Prekresli = [this] { ObnovPohled(); };
+    Modely->VratPamet = [this] { VratPametPozdeji(); };
     Modely->NactiProjekt = [this](const std::string& s) { NactiProjekt(s); };
     Modely->UvolniDrahy = [this] { UvolniDrahy(); };
     Modely->NulujSimulaci = [this] { NulujSimulaci(); };

@@ -2,16 +2,20 @@
 // ui::TModely, as the window will own it.
 #include "workbench/ui/Modely.h"
 
+#include "platform/Memory.h"
+
 #include "controls/RealEdit.h"
 #include "workbench/ui/FormState.h"
 #include "workbench/ui/Listing.h"
 #include "scene/gl/SceneViewer.h"
 #include "workbench/ui/Startup.h"
+#include "support/FileDialogUser.h"
 #include "support/TestWindow.h"
 #include "workbench/ui/Unit1.h"
 #include "scene/gl/SceneViewer.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QCheckBox>
 #include <QDropEvent>
 #include <QLabel>
@@ -724,3 +728,41 @@ TEST_F(ModelyUiTest, QuickBoxInTheListFullBoxAfterPlacing)
 }
 
 }  // namespace
+
+// The open dialog makes memory ready for the model it opens; what the model
+// did not take goes back once the window is idle, for a model opened and
+// for a dialog cancelled alike.
+TEST(ModelyPametTest, MemoryTheOpenDialogMadeReadyGoesBack)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer's allocator keeps freed memory for its own checks";
+#endif
+    auto vlastni = [] { return platform::MemoryInUse(platform::SystemMemorySources()).Private; };
+    TTestWindow win;
+    TFileDialogUser start;  // closes the start-up's message box
+    start.Start();
+    ASSERT_TRUE(win.Open({}, true));
+    start.Stop();
+    QTest::qWait(1500);
+    constexpr std::uint64_t MB = 1 << 20;
+    const std::uint64_t pripraveno = std::min<std::uint64_t>(256 * MB, platform::AvailableMemory() / 16);
+    ASSERT_GE(pripraveno, 32 * MB) << "too little memory to tell";
+    for (const bool otevrit : {true, false}) {
+        SCOPED_TRACE(otevrit ? "a model opened" : "the dialog cancelled");
+        const std::uint64_t pred = vlastni();
+        TFileDialogUser user;
+        user.LingerMs = 2000;  // as a user looks for the file
+        win.form->OpenDialog.InitialDir = kDir;
+        if (otevrit) user.Name = QStringLiteral("cube.stl");
+        else user.Cancel = true;
+        user.Start();
+        win.form->TB_OtevriSTL->click();
+        user.Stop();
+        ASSERT_TRUE(user.Seen);
+        ASSERT_EQ(win.form->Modely->MeshList.size(), 1u) << user.Refusals.join('\n').toStdString();
+        QElapsedTimer t;
+        t.start();
+        while (vlastni() > pred + pripraveno / 4 && t.elapsed() < 5000) QTest::qWait(100);
+        EXPECT_LE(vlastni(), pred + pripraveno / 4) << "held " << (vlastni() - pred) / MB << " MB more";
+    }
+}
