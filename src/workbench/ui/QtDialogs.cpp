@@ -275,7 +275,14 @@ public:
     {
         const std::uint64_t before = input_;
         QCoreApplication::processEvents(flags);
-        if (input_ != before) QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+        if (input_ == before) return;
+        // All of it: a button repaints itself before its click has done its
+        // work, which asks for another paint.
+        flushing_ = true;
+        for (auto it = windows_.begin(); it != windows_.end(); ++it)
+            if (it->Held) Post(it.key(), *it);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+        flushing_ = false;
     }
 
     // Times kept by another clock mean nothing to a new one.
@@ -315,7 +322,7 @@ protected:
         if (!windows_.contains(o)) connect(o, &QObject::destroyed, this, [this, o] { windows_.remove(o); });
         TWindow& st = windows_[o];
         const std::int64_t now = Now();
-        const bool forInput = st.Input != input_;
+        const bool forInput = st.Input != input_ || flushing_;
         if (!forInput && now < busyUntil_ && st.Painted && now < st.Due) {
             Hold(w, st, now);
             return true;
@@ -422,6 +429,7 @@ private:
 
     std::int64_t busyUntil_ = 0;
     std::uint64_t input_ = 0;  // counts the user's inputs
+    bool flushing_ = false;    // the paints a round's input asked for go now
     QTimer idle_;
     QHash<QObject*, TWindow> windows_;
     QObject* delivering_ = nullptr;

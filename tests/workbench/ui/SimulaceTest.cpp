@@ -603,6 +603,12 @@ TEST_F(SimulaceTest, AClickDuringARunIsDrawnAtOnce)
         QTimer klik;
         klik.setSingleShot(true);
         QObject::connect(&klik, &QTimer::timeout, [&] {
+            // A slow machine may still wait for the view's frame after the
+            // processing; the click goes in the next one.
+            if (!tempo.VeZpracovani) {
+                klik.start(0);
+                return;
+            }
             kliknuto = tempo.t;
             krokKliku = dialogs->ProcessCalls;
             QTest::mouseClick(c.kam(), Qt::LeftButton, {}, c.kde());
