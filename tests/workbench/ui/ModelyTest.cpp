@@ -746,7 +746,7 @@ TEST(ModelyPametTest, MemoryTheOpenDialogMadeReadyGoesBack)
     QTest::qWait(1500);
     constexpr std::uint64_t MB = 1 << 20;
     const std::uint64_t pripraveno = std::min<std::uint64_t>(256 * MB, platform::AvailableMemory() / 16);
-    ASSERT_GE(pripraveno, 32 * MB) << "too little memory to tell";
+    if (pripraveno < 32 * MB) GTEST_SKIP() << "too little memory available to tell";
     for (const bool otevrit : {true, false}) {
         SCOPED_TRACE(otevrit ? "a model opened" : "the dialog cancelled");
         const std::uint64_t pred = vlastni();
