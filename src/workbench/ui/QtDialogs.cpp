@@ -279,8 +279,7 @@ public:
         // All of it: a button repaints itself before its click has done its
         // work, which asks for another paint.
         flushing_ = true;
-        for (auto it = windows_.begin(); it != windows_.end(); ++it)
-            if (it->Held) Post(it.key(), *it);
+        PostHeld();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
         flushing_ = false;
     }
@@ -312,8 +311,7 @@ protected:
         if (UserInput(e)) {
             ++input_;
             // What waits for the pace goes now, after the input's own handling.
-            for (auto it = windows_.begin(); it != windows_.end(); ++it)
-                if (it->Held) Post(it.key(), *it);
+            PostHeld();
             return false;
         }
         if (e->type() != QEvent::UpdateRequest || o == delivering_) return false;
@@ -366,8 +364,7 @@ private:
                 return;
             }
             busyUntil_ = 0;
-            for (auto it = windows_.begin(); it != windows_.end(); ++it)
-                if (it->Held) Post(it.key(), *it);
+            PostHeld();
         });
     }
 
@@ -397,6 +394,13 @@ private:
         default:
             return false;
         }
+    }
+
+    // Every paint held back goes now.
+    void PostHeld()
+    {
+        for (auto it = windows_.begin(); it != windows_.end(); ++it)
+            if (it->Held) Post(it.key(), *it);
     }
 
     void Post(QObject* o, TWindow& st)
