@@ -40,21 +40,25 @@ bool HasNonFinite(const std::string& text)
     return false;
 }
 
-// A figure with decimals of 1e12 or more (13 digits before its point), or
-// a whole one of 1e15 or more (16 digits): beyond the 15 digits a double
-// holds. Digits after a point are decimals, however many.
+// A figure of more than 15 significant digits, decimals included: beyond
+// what a double holds, so its last digits are not true. Zeros ahead of the
+// first other digit do not count ("N00086", "0.00647887357729738"); every
+// written decimal after it does ("999999995904.000" holds 15).
 bool HasTooLargeFigure(const std::string& text)
 {
-    size_t digits = 0;
-    bool decimals = false;
+    size_t significant = 0;
+    bool point = false;
     for (char c : text) {
         if (c >= '0' && c <= '9') {
-            if (!decimals && ++digits >= 16) return true;
+            if ((significant > 0 || c != '0') && ++significant > 15) return true;
             continue;
         }
-        if (c == '.' && digits >= 13) return true;
-        decimals = c == '.';
-        digits = 0;
+        if (c == '.' && !point) {
+            point = true;
+            continue;
+        }
+        significant = 0;
+        point = false;
     }
     return false;
 }
@@ -90,7 +94,7 @@ int Davka(const uint8_t* data, size_t size)
         const core::TDavkaVysledek r = core::ZpracujDavku(job);
         const std::string dialect = oktra ? "Oktra" : "G-code";
         FUZZ_CHECK(!HasNonFinite(r.Text), dialect + " listing with a non-finite number");
-        FUZZ_CHECK(!HasTooLargeFigure(r.Text), dialect + " listing with a figure of 1e12 or more");
+        FUZZ_CHECK(!HasTooLargeFigure(r.Text), dialect + " listing with a figure of more than 15 digits");
     }
     return 0;
 }

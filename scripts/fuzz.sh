@@ -8,7 +8,8 @@
 # they are. Any crash, leak, hang (an input over 10 s) or broken check fails
 # the run; the input is left in build-fuzz/findings/ and copied to
 # fuzz/regressions/TARGET/, which test_fuzz_replay replays from then on.
-# Two --ci runs of the same checkout give the same run (see run_target).
+# Two --ci runs of the same checkout in the same folder give the same run
+# (see run_target).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 mode=time
