@@ -345,8 +345,13 @@ TVysledekProjektu NactiProjekt(std::istream& In, std::uint64_t Velikost, const s
 std::string KontrolaSouboru(const std::string& Soubor)
 {
     if (platform::FileExists(Soubor)) return {};
-    if (platform::DirectoryExists(Soubor)) return platform::Format("Soubor '%s' nelze otevřít: %s.", Soubor, kJeSlozka);
+    if (platform::DirectoryExists(Soubor)) return ZpravaSlozky(Soubor);
     return platform::Format("Soubor '%s' nenalezen!", Soubor);
+}
+
+std::string ZpravaSlozky(const std::string& Jmeno)
+{
+    return platform::Format("Soubor '%s' nelze otevřít: %s.", Jmeno, kJeSlozka);
 }
 
 // ---- the save command

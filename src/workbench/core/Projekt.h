@@ -151,6 +151,8 @@ TVysledekProjektu NactiProjekt(std::istream& In, std::uint64_t Velikost, const s
 // Why a file named on the command line cannot be opened: it is not there, or
 // it is a folder; empty when it is a file.
 std::string KontrolaSouboru(const std::string& Soubor);
+// What opening says of a folder under the name Jmeno.
+std::string ZpravaSlozky(const std::string& Jmeno);
 
 // ---- the save command
 

@@ -6,6 +6,7 @@
 #include "workbench/ui/DropTarget.h"
 #include "workbench/ui/FileNames.h"
 #include "workbench/ui/FormState.h"
+#include "workbench/core/Projekt.h"
 
 #include <QBitmap>
 #include <QCheckBox>
@@ -261,9 +262,13 @@ void TModely::PretazeniSouboru(const std::vector<std::string>& Soubory)
     }
     const std::string& name = Soubory.front();
     const std::string ext = platform::LowerAscii(platform::ExtractFileExt(name));
-    if (ext == ".stl")
-        NactiSTL(name);
-    else if (ext == ".3dt") {
+    if (ext == ".stl") {
+        // Only a drop can hand over a folder as a model: say what it is.
+        if (platform::DirectoryExists(name))
+            dialogs_.Message(platform::TMsgKind::Error, core::ZpravaSlozky(platform::ExtractFileName(name)));
+        else
+            NactiSTL(name);
+    } else if (ext == ".3dt") {
         if (NactiProjekt) NactiProjekt(name);
     } else
         dialogs_.Message(platform::TMsgKind::Error, platform::Format("Typ souboru '%s' není podporován.", ext));

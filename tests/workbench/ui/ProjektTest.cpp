@@ -387,17 +387,26 @@ TEST_F(ProjektUiTest, FolderGivenAsAProjectSaysSo)
     EXPECT_EQ(dialogs->Messages.at(0).Kind, TMsgKind::Error);
     ASSERT_EQ(Count(), 2);
 
-    dialogs->Clear();
-    QMimeData data;
-    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(folder.string()))});
-    const QPoint at = form->rect().center();
-    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(form, &enter);
-    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(form, &drop);
-    EXPECT_TRUE(drop.isAccepted());
-    QCoreApplication::processEvents();  // a drop loads once the drag is over
-    EXPECT_EQ(dialogs->Texts(), std::vector<std::string>{saidByReader});
+    const auto dropped = [&](const fs::path& what) {
+        dialogs->Clear();
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(QString::fromStdString(what.string()))});
+        const QPoint at = form->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(form, &enter);
+        QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(form, &drop);
+        EXPECT_TRUE(drop.isAccepted());
+        QCoreApplication::processEvents();  // a drop loads once the drag is over
+        return dialogs->Texts();
+    };
+    EXPECT_EQ(dropped(folder), std::vector<std::string>{saidByReader});
+    EXPECT_EQ(Count(), 2);
+    // A folder under a model's name is no model "of a nonstandard format".
+    const fs::path modelFolder = dir / "slozka.stl";
+    fs::create_directories(modelFolder);
+    EXPECT_EQ(dropped(modelFolder),
+              std::vector<std::string>{"Soubor 'slozka.stl' nelze otevřít: je to složka, ne soubor."});
     EXPECT_EQ(Count(), 2);
 
     dialogs->Clear();
