@@ -16,6 +16,7 @@
 #include <QWindow>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -179,8 +180,25 @@ bool TQtDialogs::Execute(platform::TFileDialog& dlg)
         return QString::fromStdString(FilterExt(dlg.Filter, int(filters.indexOf(nameFilter)) + 1, dlg.DefaultExt));
     };
     fd.setDefaultSuffix(suffixOf(fd.selectedNameFilter()));
-    QObject::connect(&fd, &QFileDialog::filterSelected, &fd,
-                     [&fd, &suffixOf](const QString& f) { fd.setDefaultSuffix(suffixOf(f)); });
+    QObject::connect(&fd, &QFileDialog::filterSelected, &fd, [&](const QString& f) {
+        fd.setDefaultSuffix(suffixOf(f));
+        // Qt trades the shown name's extension for the picked type's own; the
+        // type of names without one gets none, so it takes it off itself,
+        // where the extension is one of this dialog's types.
+        const int index = int(filters.indexOf(f)) + 1;
+        if (!dlg.Save || FilterExt(dlg.Filter, index, "*") != "") return;
+        auto* edit = fd.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (!edit) return;
+        const QString shown = edit->text();
+        const QString ext = QFileInfo(shown).suffix();
+        // A name that is only an extension (".3dt") keeps it: it would be no name.
+        if (ext.isEmpty() || QFileInfo(shown).completeBaseName().isEmpty()) return;
+        for (int i = 1; i <= int(filters.size()); ++i)
+            if (ext.compare(QString::fromStdString(FilterExt(dlg.Filter, i, "")), Qt::CaseInsensitive) == 0) {
+                edit->setText(shown.left(shown.size() - ext.size() - 1));
+                return;
+            }
+    });
     if (!dlg.InitialDir.empty()) fd.setDirectory(QtFileName(dlg.InitialDir));
     if (!dlg.FileName.empty()) fd.selectFile(QtFileName(dlg.FileName));
     // What an open dialog chooses is read right after it closes: the memory

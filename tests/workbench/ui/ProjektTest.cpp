@@ -131,7 +131,7 @@ protected:
     void SaveByQtDialog(const std::vector<TUlozeni>& cases, const QString& GCodeType)
     {
         for (const TUlozeni& c : cases) {
-            SCOPED_TRACE(c.typed);
+            SCOPED_TRACE(c.typed ? c.typed : "the proposed name");
             TFileDialogUser user;
             user.Filter = c.filter;
             user.Name = QString::fromUtf8(c.typed);
@@ -536,6 +536,7 @@ TEST_F(ProjektUiTest, ChosenFileTypeDecidesWhatANameWithoutExtensionSaves)
     ASSERT_TRUE(win.Open({}, true));
     form = win.form.get();
     form->Modely->NactiSTL((dir / "cube.stl").string());
+    form->OpenDialog.FileName = (dir / "cube.stl").string();  // as the open dialog leaves it
     form->M_Gkod->SetText(QStringLiteral("G0 X1\nM30"));
     SaveByQtDialog(
         {
@@ -562,6 +563,7 @@ TEST_F(ProjektUiTest, GCodeTypeAtAFirstStartSavesTheListingUnderTheTypedName)
     form = win.form.get();
     ASSERT_EQ(form->TiskPar().Pripona, "");
     form->Modely->NactiSTL((dir / "cube.stl").string());
+    form->OpenDialog.FileName = (dir / "cube.stl").string();  // as the open dialog leaves it
     form->M_Gkod->SetText(QStringLiteral("G0 X1\nM30"));
     SaveByQtDialog(
         {
@@ -569,11 +571,12 @@ TEST_F(ProjektUiTest, GCodeTypeAtAFirstStartSavesTheListingUnderTheTypedName)
             {1, "tecka.", "tecka.", true},
             {0, "projekt", "projekt.3dt", false},
             {1, "jinak.3dt", "jinak.3dt", false},  // a typed extension decides
+            {1, nullptr, "cube", true},  // the proposed "cube.3dt" loses its extension
         },
         QStringLiteral("Soubory G-kódu (*.)"));
     EXPECT_FALSE(fs::exists(dir / "first_start.3dt"));
-    // Nothing else was written: the models' files and the four saved.
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 3 + 4);
+    // Nothing else was written: the models' files and the five saved.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 3 + 5);
 }
 
 TEST_F(ProjektUiTest, OverwriteQuestion)

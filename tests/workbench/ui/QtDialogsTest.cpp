@@ -124,8 +124,10 @@ TEST(QtDialogs, SaveDialogAddsTheExtensionOfTheChosenType)
         {"no G-code extension: picked, then typed", 1, false, "first_start", "first_start", 2, ""},
         {"no G-code extension: typed, then picked", 1, true, "first_start", "first_start", 2, ""},
         {"no G-code extension: project as offered", -1, false, "first_start", "first_start.3dt", 1, ""},
-        // Nothing to put in place of the shown ".3dt": it stays and decides.
-        {"no G-code extension: proposed name", 1, false, QString(), "START_cube.3dt", 2, ""},
+        // The shown ".3dt" goes with the pick, as Qt trades it for ".nc" above.
+        {"no G-code extension: proposed name", 1, false, QString(), "START_cube", 2, ""},
+        {"no G-code extension: another extension stays", 1, true, "x.gcode", "x.gcode", 2, ""},
+        {"no G-code extension: a dot inside the name stays", 1, true, "díl v1.2", "díl v1.2", 2, ""},
     };
     QWidget parent;
     ui::TQtDialogs dialogs(&parent);
