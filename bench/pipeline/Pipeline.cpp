@@ -77,9 +77,18 @@ int main(int argc, char** argv)
             d.Oktra = v == "oktra";
         } else if (a == "--memory") {
             std::string v;
-            if (!value(v) || v.empty() || v.size() > 12 || v.find_first_not_of("0123456789") != std::string::npos)
+            if (!value(v) || v.empty() || v.find_first_not_of("0123456789") != std::string::npos)
                 return Usage("--memory needs a whole number of megabytes");
-            const std::uint64_t mb = std::stoull(v);
+            // Bytes are counted in 64 bits.
+            constexpr std::uint64_t kMaxMB = (std::uint64_t(1) << 44) - 1;
+            std::uint64_t mb = 0;
+            for (char c : v) {
+                mb = mb * 10 + static_cast<std::uint64_t>(c - '0');
+                if (mb > kMaxMB) {
+                    return Usage(("--memory " + v + " is too large: at most " + std::to_string(kMaxMB) +
+                                  " megabytes").c_str());
+                }
+            }
             d.Pamet = [mb] { return mb << 20; };
         } else if (a == "--simulate") {
             simulate = true;

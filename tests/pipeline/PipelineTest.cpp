@@ -154,7 +154,15 @@ INSTANTIATE_TEST_SUITE_P(
                 "16384 MB."},
         // Arguments.
         TPripad{"unknown_section", Args(kPLA, "NoSuchProfile", Model("cube.stl")), 1,
-                "section 'NoSuchProfile' not found"}),
+                "section 'NoSuchProfile' not found"},
+        TPripad{"memory_beyond_64_bits_of_bytes",
+                {"--profile", kPLA, "--section", "PLA", "--memory", "99999999999999", Model("cube.stl")}, 2,
+                "--memory 99999999999999 is too large: at most 17592186044415 megabytes"},
+        TPripad{"memory_not_a_number",
+                {"--profile", kPLA, "--section", "PLA", "--memory", "12x", Model("cube.stl")}, 2,
+                "--memory needs a whole number of megabytes"},
+        TPripad{"memory_largest_that_counts",
+                {"--profile", kPLA, "--section", "PLA", "--memory", "17592186044415", Model("cube.stl")}, 0, ""}),
     [](const auto& info) { return std::string(info.param.nazev); });
 
 // Ten million layers of the cube take some 4 GB of head paths at their peak:
