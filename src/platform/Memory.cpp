@@ -261,7 +261,8 @@ TMemorySources SystemMemorySources()
     if (::getrlimit(RLIMIT_AS, &lim) == 0 && lim.rlim_cur != RLIM_INFINITY)
         s.AddressSpaceLimit = static_cast<std::uint64_t>(lim.rlim_cur);
 #if defined(__GLIBC__)
-    if (s.AddressSpaceLimit != Neomezeno) s.HeapFree = mallinfo2().fordblks;
+    // Read only under a limit: it walks the heap's free lists.
+    if (s.AddressSpaceLimit != Neomezeno) s.HeapFree = [] { return std::uint64_t(mallinfo2().fordblks); };
 #endif
     return s;
 }
@@ -271,7 +272,7 @@ TMemoryRoom MemoryRoom(const TMemorySources& s)
     TMemoryRoom r;
     r.Physical = Fyzicka(s, SkupinyProcesu(s));
     if (s.AddressSpaceLimit != Neomezeno)
-        r.AddressSpace = Minus(Plus(s.AddressSpaceLimit, s.HeapFree), MemoryInUse(s).Mapped);
+        r.AddressSpace = Minus(Plus(s.AddressSpaceLimit, s.HeapFree ? s.HeapFree() : 0), MemoryInUse(s).Mapped);
     return r;
 }
 
@@ -295,8 +296,10 @@ TMemoryWatch::TMemoryWatch(TMemorySources s)
     : s_(std::move(s)), skupiny_(std::make_shared<TSkupiny>(TSkupiny{SkupinyProcesu(s_)})), start_(MemoryInUse(s_))
 {
     room_.Physical = Fyzicka(s_, skupiny_->Seznam);
-    if (s_.AddressSpaceLimit != Neomezeno)
-        room_.AddressSpace = Minus(Plus(s_.AddressSpaceLimit, s_.HeapFree), start_.Mapped);
+    if (s_.AddressSpaceLimit != Neomezeno) {
+        heapFree_ = s_.HeapFree ? s_.HeapFree() : 0;
+        room_.AddressSpace = Minus(Plus(s_.AddressSpaceLimit, heapFree_), start_.Mapped);
+    }
 }
 
 std::uint64_t TMemoryWatch::Left() const
@@ -311,8 +314,13 @@ std::uint64_t TMemoryWatch::Left() const
     // What the job took, and what others took meanwhile: the system tells.
     const std::uint64_t fyzicka =
         std::min(Minus(room_.Physical, Minus(now.Private, start_.Private)), Fyzicka(s_, skupiny_->Seznam));
-    return std::min(zbyva(room_.Physical, fyzicka),
-                    zbyva(room_.AddressSpace, Minus(room_.AddressSpace, Minus(now.Mapped, start_.Mapped))));
+    if (room_.AddressSpace == Neomezeno) return zbyva(room_.Physical, fyzicka);
+    // What is not mapped yet, and of the heap's free room at the start what
+    // is still free; memory the job frees into the heap beyond it may lie in
+    // pieces too small for what comes next.
+    const std::uint64_t volne = std::min(heapFree_, s_.HeapFree ? s_.HeapFree() : 0);
+    const std::uint64_t adresy = Minus(Plus(s_.AddressSpaceLimit, volne), now.Mapped);
+    return std::min(zbyva(room_.Physical, fyzicka), zbyva(room_.AddressSpace, adresy));
 }
 
 }  // namespace platform

@@ -35,8 +35,9 @@ struct TMemorySources {
     std::function<std::optional<std::string>(const std::string& path)> Read;
     // The address-space limit (RLIMIT_AS).
     std::uint64_t AddressSpaceLimit = kUnlimitedMemory;
-    // Mapped room the heap holds free: a job fills it before the heap maps more.
-    std::uint64_t HeapFree = 0;
+    // Mapped room the heap holds free now: a job fills it before the heap
+    // maps more. Empty: none.
+    std::function<std::uint64_t()> HeapFree;
 };
 
 // This process on this system.
@@ -56,7 +57,9 @@ std::uint64_t AvailableMemory();
 
 // Follows what a job takes from the moment it is made, against the room
 // there was then: in either measure, what the process holds beyond what it
-// held at the start.
+// held at the start. Under an address-space limit the heap's free room at
+// the start counts only as long as it stays free: what the job takes from
+// it maps nothing, but is taken all the same.
 class TMemoryWatch {
 public:
     explicit TMemoryWatch(TMemorySources s = SystemMemorySources());
@@ -72,6 +75,7 @@ private:
     TMemorySources s_;
     std::shared_ptr<const TSkupiny> skupiny_;  // the group folders, found once
     TMemoryUse start_;
+    std::uint64_t heapFree_ = 0;  // at the start
     TMemoryRoom room_;
 };
 

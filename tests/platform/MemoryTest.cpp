@@ -184,7 +184,8 @@ TEST(Memory, RoomUnderAnAddressSpaceLimit)
         if (p.vmKb) soubory["/proc/self/status"] = Status(p.vmKb, 1000);
         TMemorySources s = Zdroje(&soubory);
         s.AddressSpaceLimit = p.limit;
-        s.HeapFree = p.heapFree;
+        const std::uint64_t heapFree = p.heapFree;
+        s.HeapFree = [heapFree] { return heapFree; };
         const platform::TMemoryRoom r = platform::MemoryRoom(s);
         EXPECT_EQ(r.AddressSpace, p.room) << p.nazev;
         EXPECT_EQ(r.Least(), std::min<std::uint64_t>(p.room, 20000000ull * 1024)) << p.nazev;
@@ -230,13 +231,25 @@ TEST(Memory, WatchUnderAnAddressSpaceLimitCountsWhatIsMapped)
     TSoubory soubory{{"/proc/meminfo", Meminfo(20 * 1024 * 1024)}, {"/proc/self/status", Status(1048576, 100000)}};
     TMemorySources s = Zdroje(&soubory);
     s.AddressSpaceLimit = 4 * GB;
-    s.HeapFree = 512 * MB;
+    std::uint64_t volne = 512 * MB;
+    s.HeapFree = [&volne] { return volne; };
     const platform::TMemoryWatch w(s);
     EXPECT_EQ(w.Room(), 3 * GB + 512 * MB);
-    // Filling the heap's free room maps nothing more.
-    soubory["/proc/self/status"] = Status(1048576, 100000 + 512 * 1024);
     EXPECT_EQ(w.Left(), 3 * GB + 512 * MB - 64 * MB);
-    soubory["/proc/self/status"] = Status(1048576 + 3 * 1048576, 100000 + 512 * 1024);
+    // The job fills the heap's free room: that maps nothing more, but the
+    // room is taken.
+    volne = 0;
+    soubory["/proc/self/status"] = Status(1048576, 100000 + 512 * 1024);
+    EXPECT_EQ(w.Left(), 3 * GB - 64 * MB);
+    // Then what is mapped reaches the limit: nothing is left, so the job
+    // stops before an allocation fails.
+    soubory["/proc/self/status"] = Status(4 * 1048576, 100000 + 3584 * 1024);
+    EXPECT_EQ(w.Left(), 0u);
+    // What it frees into the heap is room again, up to the free room there
+    // was at the start.
+    volne = 256 * MB;
+    EXPECT_EQ(w.Left(), 256 * MB - 64 * MB);
+    volne = 2 * GB;
     EXPECT_EQ(w.Left(), 512 * MB - 64 * MB);
     // A small room keeps back a part of it, not all.
     TSoubory mala{{"/proc/meminfo", Meminfo(64 * 1024)}, {"/proc/self/status", Status(1048576, 100000)}};
