@@ -164,6 +164,8 @@ public:
     // Once the loop has been idle a while after work that freed much, the
     // freed memory goes back to the system.
     void VratPametPozdeji();
+    // True while such a return waits for the loop to be idle.
+    bool VraceniPametiCeka() const;
     std::vector<TLines> Lines;
     // The same entries as plain data, nodes included, for the G-code writers.
     std::vector<core::TDraha> Drahy;

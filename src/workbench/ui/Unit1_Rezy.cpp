@@ -86,6 +86,8 @@ void TForm1::VratPametPozdeji()
     vratPamet_->start();
 }
 
+bool TForm1::VraceniPametiCeka() const { return vratPamet_ && vratPamet_->isActive(); }
+
 void TForm1::PridejCary(size_t Od)
 {
     for (size_t i = Od; i < Drahy.size(); ++i) {

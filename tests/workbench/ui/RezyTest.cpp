@@ -490,7 +490,8 @@ TEST_F(GKodWindowTest, WithoutHeadPathsOnlyTheCaptionChanges)
 }  // namespace
 
 // The paths of a heavy job and the model deleted: once the window has been
-// idle a moment, what they took goes back to the system.
+// idle a moment, what they took goes back to the system. The return that
+// slicing asked for is over first, so only freeing the paths asks for this one.
 TEST_F(RezyTest, MemoryGoesBackOnceThePathsAndModelsAreDeleted)
 {
 #if defined(__SANITIZE_ADDRESS__)
@@ -503,7 +504,11 @@ TEST_F(RezyTest, MemoryGoesBackOnceThePathsAndModelsAreDeleted)
     Slice();
     ASSERT_TRUE(dialogs->Messages.empty());
     ASSERT_EQ(form->Lines.back().Vrstva, 20000);
-    QTest::qWait(300);
+    QElapsedTimer cekani;
+    cekani.start();
+    while (form->VraceniPametiCeka() && cekani.elapsed() < 10000) QTest::qWait(50);
+    ASSERT_FALSE(form->VraceniPametiCeka());
+    QTest::qWait(100);
     const std::uint64_t plna = vlastni();
     form->LB_Mesh->selectAll();
     form->TB_SmazSTL->click();
