@@ -549,6 +549,43 @@ TEST(Drahy, HeadPathsBeyondTheBudgetAreRefusedOrStopped)
 
 // Measured memory: the job runs while what the process may still take lasts,
 // whatever the list's own count says, and is read seldom.
+// What drawing the paths will take stays free: the job stops once the
+// measured room falls to it, not only when the room is spent.
+TEST(Drahy, RoomForDrawingThePathsStaysFree)
+{
+    const std::vector<TRezTeleso> kostka = {Kvadr(0, 0, 0, 10, 10, 10)};
+    const TRezPar p = Par(0.0005);  // 20,000 layers, 39,999 entries
+    for (TZpusobRezu zp : Zpusoby) {
+        TPametDrah pamet;
+        pamet.Rozpocet = 1000 << 20;
+        pamet.Zbyva = [] { return std::uint64_t(100) << 20; };
+        std::uint64_t naZaznam = 1000, uzlu = 0, zaznamu = 0;
+        pamet.Kresleni = [&](std::uint64_t z, std::uint64_t u) {
+            zaznamu = z;
+            uzlu = u;
+            return z * naZaznam;
+        };
+        TZaznam z;
+        std::vector<TDraha> L;
+        EXPECT_TRUE(VypoctiDrahy(kostka, p, z, L, zp, pamet));
+        EXPECT_EQ(L.back().Vrstva, 20000);
+        std::uint64_t n = 0;
+        for (const TDraha& d : L) n += d.Uzly.size();
+        EXPECT_LE(zaznamu, L.size());
+        EXPECT_GT(zaznamu + 10000, L.size()) << "asked with the entries so far";
+        EXPECT_LE(uzlu, n);
+        EXPECT_GT(uzlu * L.size(), n * zaznamu / 2) << "and their nodes";
+
+        // 5,000 bytes an entry: the room is held by 20,000 of them.
+        naZaznam = 5000;
+        TZaznam d;
+        EXPECT_THROW(VypoctiDrahy(kostka, p, d, L, zp, pamet), EPametDrah);
+        EXPECT_TRUE(L.empty());
+        EXPECT_GT(d.Pruchody.size(), 10000u);
+        EXPECT_LT(d.Pruchody.size(), 10000u + 8000u) << "within a megabyte of the list's growth";
+    }
+}
+
 TEST(Drahy, MeasuredMemoryDecidesWhenTheJobStops)
 {
     const std::vector<TRezTeleso> kostka = {Kvadr(0, 0, 0, 10, 10, 10)};
