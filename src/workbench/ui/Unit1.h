@@ -321,8 +321,11 @@ private:
     void PridejCary(size_t Od);
     void ZamkniPriRezu(bool Zamknout);
     // The G-code commands' common frame: caption, refusal, hourglass, the
-    // listing in one assignment, the simulation buttons.
-    void ZapisGKod(const char* Caption, const std::function<core::TGKodVysledek(core::TInfoVrstvy)>& Generuj,
+    // listing in one assignment once it is complete and fits, the
+    // simulation buttons.
+    using TGenerujGKod = std::function<core::TGKodVysledek(core::TInfoVrstvy, core::TVystupGKodu&,
+                                                           const core::TPametGKodu&)>;
+    void ZapisGKod(const char* Caption, const TGenerujGKod& Generuj,
                    const std::function<std::string(const core::TTiskPar&)>& Kontrola);
     void ResizeListingPane(int height);
     void DragListingPane(int globalY);

@@ -475,6 +475,61 @@ TEST_F(GKodWindowTest, FiguresBeyondTheirRangeAreRefusedAndTheListingStays)
     }
 }
 
+// The G-code step under a budget of its own: a listing beyond it is refused
+// before it is written, one that outgrows it stops while it is written, and
+// an allocation that fails ends it too; each time the message says so, and
+// the old listing, the paths and the models stay.
+TEST_F(GKodWindowTest, ListingBeyondTheMemoryLeavesWhatWasThere)
+{
+    Par("E_Tloustka", "0.0005");  // 20,000 layers: megabytes of listing
+    Par("E_ZdvihZ", "0");
+    Slice();
+    ASSERT_EQ(form->Lines.back().Vrstva, 20000);
+    const size_t cest = form->Lines.size();
+    const std::vector<core::TDraha> drahy = form->Drahy;
+    for (QToolButton* b : {form->TB_NCkod, form->TB_NC_Oktra}) {
+        const bool oktra = b == form->TB_NC_Oktra;
+        SCOPED_TRACE(oktra ? "Oktra" : "printer");
+        form->DostupnaPamet = nullptr;
+        dialogs->Clear();
+        b->click();
+        ASSERT_TRUE(dialogs->Messages.empty()) << dialogs->Texts().front();
+        const std::string plny = form->M_Gkod->TextUtf8();
+        ASSERT_GT(plny.size(), std::size_t(3) << 20);
+        const core::TOdhadGKodu o = core::OdhadGKodu(form->Drahy, form->TiskPar(), oktra);
+        const std::uint64_t nejmene = o.Bajty + o.Radky * ui::TListingText::IndexBytesPerLine;
+        ASSERT_LT(nejmene, plny.size());
+        const struct {
+            const char* nazev;
+            std::function<std::uint64_t()> pamet;
+            std::string zprava;
+        } pripady[] = {
+            {"refused before writing", [nejmene] { return nejmene - 1; }, "Nedostatek paměti: G-kód o nejméně "},
+            {"stopped while writing", [&] { return (nejmene + plny.size()) / 2; },
+             "Nedostatek paměti: G-kód by ve vrstvě "},
+            {"an allocation failed", []() -> std::uint64_t { throw std::bad_alloc(); },
+             "Nedostatek paměti: nelze dokončit generování G-kódu. Předchozí výpis zůstal."},
+        };
+        for (const auto& p : pripady) {
+            SCOPED_TRACE(p.nazev);
+            form->DostupnaPamet = p.pamet;
+            dialogs->Clear();
+            b->click();
+            ASSERT_EQ(dialogs->Messages.size(), 1u);
+            EXPECT_EQ(dialogs->Messages[0].Kind, platform::TMsgKind::Error);
+            EXPECT_EQ(dialogs->Messages[0].Text.rfind(p.zprava, 0), 0u) << dialogs->Messages[0].Text;
+            EXPECT_TRUE(form->M_Gkod->TextUtf8() == plny) << "the old listing stays";
+            EXPECT_EQ(form->Lines.size(), cest);
+            EXPECT_TRUE(form->Drahy == drahy);
+            EXPECT_EQ(form->Modely->MeshList.size(), 1u);
+            EXPECT_TRUE(form->TB_Sim->isEnabled());
+            EXPECT_TRUE(form->InfoPanel->text().isEmpty());
+            EXPECT_EQ(dialogs->BusyDepth, 0);
+        }
+    }
+    form->DostupnaPamet = nullptr;
+}
+
 TEST_F(GKodWindowTest, WithoutHeadPathsOnlyTheCaptionChanges)
 {
     form->TB_NC_Oktra->click();
