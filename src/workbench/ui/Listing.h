@@ -48,6 +48,8 @@ public:
     void SetText(const char* utf8) { SetText(std::string(utf8)); }
     QString Text() const;
     std::string TextUtf8() const { return text_.Text(); }
+    // The text in pieces, for writing it out without a copy of the whole.
+    void ForEachPiece(const std::function<void(std::string_view)>& f) const { text_.ForEachPiece(f); }
     void Clear() { SetText(std::string()); }
 
     // First visible line from 0, and scrolling so that line i is the first one.

@@ -47,6 +47,11 @@ public:
     // Line i without its line break; valid until the next change.
     std::string_view Line(std::size_t i) const;
     std::string Text() const;
+    // The text in the pieces it is kept in, in order, without a copy.
+    template <class F> void ForEachPiece(F&& f) const
+    {
+        for (const Block& b : blocks_) f(std::string_view(Data(b), b.bytes));
+    }
     std::string Slice(TTextPos from, TTextPos to) const;
     // The position moved inside the text: line and column clamped.
     TTextPos Clamp(TTextPos p) const;

@@ -6,6 +6,7 @@
 #include "platform/Format.h"
 #include "platform/Paths.h"
 #include "workbench/core/Modely.h"
+#include "workbench/core/Pamet.h"
 #include "workbench/core/Projekt.h"
 #include "workbench/core/Statistika.h"
 #include "workbench/ui/Listing.h"
@@ -21,6 +22,7 @@
 #include <QSignalBlocker>
 #include <QToolButton>
 #include <functional>
+#include <new>
 
 namespace ui {
 
@@ -207,10 +209,19 @@ void TForm1::TB_UlozProjClick()
     std::string chyba;  // shown once the hourglass is gone
     {
         const platform::TBusyScope busy(Dialogs());
-        if (core::JeGKodSoubor(name, E, nabidnutGKod && SaveDialog.FilterIndex == 2)) {
-            chyba = core::UlozGKod(name, M_Gkod->TextUtf8());
-        } else {
-            chyba = core::UlozProjekt(name, CB_Profily->currentText().toStdString(), Modely->MeshList, Verze());
+        const bool existoval = platform::FileExists(name);
+        try {
+            if (core::JeGKodSoubor(name, E, nabidnutGKod && SaveDialog.FilterIndex == 2)) {
+                // Piece by piece: no copy of a listing that may take gigabytes.
+                chyba = core::UlozGKod(name, [this](const std::function<void(std::string_view)>& f) {
+                    M_Gkod->ForEachPiece(f);
+                });
+            } else {
+                chyba = core::UlozProjekt(name, CB_Profily->currentText().toStdString(), Modely->MeshList, Verze());
+            }
+        } catch (const std::bad_alloc&) {
+            chyba = core::ZpravaSelhaniPameti(platform::Format("uložení souboru '%s'", name));
+            if (existoval) chyba += " Původní soubor zůstal beze změny.";
         }
     }
     if (!chyba.empty()) Dialogs().Message(platform::TMsgKind::Error, chyba);
