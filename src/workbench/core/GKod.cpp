@@ -130,6 +130,18 @@ void TTextGKodu::Telo(std::string&& kus)
 
 void TTextGKodu::Hlava(std::string&& text) { text_.insert(0, text); }
 
+void TKusyVystupu::Telo(std::string&& kus)
+{
+    Bajtu += kus.size();
+    Kusy.push_back(std::move(kus));
+}
+
+void TKusyVystupu::Hlava(std::string&& text)
+{
+    Bajtu += text.size();
+    Kusy.insert(Kusy.begin(), std::move(text));
+}
+
 namespace {
 
 // The digits of n.

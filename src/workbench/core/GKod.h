@@ -72,6 +72,15 @@ private:
     std::string& text_;
 };
 
+// The listing in the pieces it came in, its head the first of them.
+class TKusyVystupu : public TVystupGKodu {
+public:
+    std::vector<std::string> Kusy;
+    std::uint64_t Bajtu = 0;
+    void Telo(std::string&& kus) override;
+    void Hlava(std::string&& text) override;
+};
+
 // What a listing may take while it is written (see TPamet). NaRadek is what
 // the output keeps per line beside the text (the window's index of its
 // lines): what is written counts with it.

@@ -36,23 +36,6 @@ std::vector<std::string> MemoLines(const QPlainTextEdit* memo)
 constexpr std::uint64_t kInfoMs = 250;
 constexpr std::uint64_t kInfoKrat = 19;
 
-// The listing's pieces as they come, its head in front once it is complete.
-class TKusyVypisu : public core::TVystupGKodu {
-public:
-    std::vector<std::string> Kusy;
-    std::uint64_t Bajtu = 0;
-    void Telo(std::string&& kus) override
-    {
-        Bajtu += kus.size();
-        Kusy.push_back(std::move(kus));
-    }
-    void Hlava(std::string&& text) override
-    {
-        Bajtu += text.size();
-        Kusy.insert(Kusy.begin(), std::move(text));
-    }
-};
-
 }  // namespace
 
 void TForm1::ZapisGKod(const char* Caption, const TGenerujGKod& Generuj,
@@ -102,7 +85,7 @@ void TForm1::ZapisGKod(const char* Caption, const TGenerujGKod& Generuj,
                     bool shown = false;
                     std::uint32_t end = 0;
                     std::uint64_t pause = 0;
-                    TKusyVypisu vypis;
+                    core::TKusyVystupu vypis;
                     core::TGKodVysledek r = Generuj(
                         [&](const std::string& text) {
                             const std::uint32_t start = TickCount();
