@@ -742,6 +742,12 @@ std::size_t TSceneViewer::LineBytes()
 
 std::size_t TSceneViewer::LineNodeBytes() { return sizeof(TVector3f); }
 
+std::uint64_t TSceneViewer::FrameBytes(std::uint64_t lines, std::uint64_t nodes)
+{
+    constexpr std::uint64_t kRendererPerLine = 450;
+    return lines * (LineBytes() + kRendererPerLine) + nodes * LineNodeBytes();
+}
+
 TSceneViewer::TSceneViewer(QWidget* parent) : QOpenGLWidget(parent), m_Renderer(std::make_unique<TRenderer>())
 {
     QSurfaceFormat fmt = format();

@@ -64,6 +64,10 @@ public:
     // of its nodes (its slot, its draw item, the node on the GPU).
     static std::size_t LineBytes();
     static std::size_t LineNodeBytes();
+    // What drawing that many line objects with that many nodes in all takes
+    // in the view and the renderer, as measured with the software renderer:
+    // what the view keeps of each and some 450 bytes a line in the renderer.
+    static std::uint64_t FrameBytes(std::uint64_t lines, std::uint64_t nodes);
     // True when meshes are drawn by shaders (OpenGL 3.0; the environment
     // variable MORVELAN_FIXED_FUNCTION turns them off), false on the
     // fixed-function drawing. Known once the view was first drawn.

@@ -318,7 +318,8 @@ private:
     void PosunVybraneModely(int dx, int dy);
     void NastavOvladaniVrstev(bool OdZapnuto, bool DoZapnuto, bool DoJakoOd, bool Fokus);
     void ZobrazRozsah(int Od, int Do);
-    void PridejCary(size_t Od);
+    // Mirrors the entries of Drahy from Od on into line objects; their nodes.
+    std::uint64_t PridejCary(size_t Od);
     void ZamkniPriRezu(bool Zamknout);
     // The G-code commands' common frame: caption, refusal, hourglass, the
     // listing in one assignment once it is complete and fits, the

@@ -31,6 +31,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <new>
 
 namespace {
 
@@ -543,6 +544,36 @@ TEST_F(GKodWindowTest, WithoutHeadPathsOnlyTheCaptionChanges)
 }
 
 }  // namespace
+
+// An allocation that fails while slicing runs: the memory message, not the
+// run time's text; the paths built so far go, the models show as before and
+// the window is at hand again.
+TEST_F(RezyTest, FailedAllocationWhileSlicingIsTheMemoryMessage)
+{
+    form->NactiSTL(kCube);
+    Par("E_Tloustka", "0.01");
+    dialogs->Clear();
+    int pruchodu = 0;
+    dialogs->OnProcessMessages = [&] {
+        if (++pruchodu == 200) throw std::bad_alloc();
+    };
+    Slice();
+    dialogs->OnProcessMessages = nullptr;
+    EXPECT_EQ(dialogs->Texts(), std::vector<std::string>{"Nedostatek paměti: nelze dokončit řezání."});
+    EXPECT_TRUE(form->Lines.empty());
+    EXPECT_TRUE(form->Drahy.empty());
+    ASSERT_EQ(form->Modely->MeshList.size(), 1u);
+    EXPECT_TRUE(form->Modely->MeshList[0]->Mesh->Visible);
+    EXPECT_FALSE(form->Rezani());
+    EXPECT_TRUE(form->TB_STLrezy->isEnabled());
+    EXPECT_TRUE(form->InfoPanel->text().isEmpty());
+    EXPECT_EQ(dialogs->BusyDepth, 0);
+    // And it slices again.
+    dialogs->Clear();
+    Slice();
+    EXPECT_TRUE(dialogs->Messages.empty());
+    EXPECT_EQ(form->Lines.back().Vrstva, 1000);
+}
 
 // The paths of a heavy job and the model deleted: once the window has been
 // idle a moment, what they took goes back to the system. The return that
