@@ -182,7 +182,12 @@ void TForm1::CtiProjekt(const std::string& Soubor, bool Nahradit)
     TOknoProjektu okno(*this, Nahradit);
     {
         const platform::TBusyScope busy(Dialogs());
-        core::NactiProjekt(Soubor, Verze(), okno);
+        try {
+            core::NactiProjekt(Soubor, Verze(), okno);
+        } catch (const std::bad_alloc&) {
+            // The models read so far stay, as after any failed reading.
+            okno.Zprava = core::ZpravaSelhaniPameti(platform::Format("otevření projektu '%s'", Soubor));
+        }
     }
     ObnovPohled();
     if (!okno.Zprava.empty()) Dialogs().Message(platform::TMsgKind::Error, okno.Zprava);
