@@ -35,6 +35,7 @@ class QTimer;
 class QToolButton;
 
 namespace controls { class TRealEdit; }
+namespace platform { class TMemoryWatch; }
 namespace scene {
 class TArrowLine;
 class TBaseSceneObject;
@@ -337,6 +338,11 @@ private:
     void ZobrazKrok();
     // True when the scene changed.
     bool ZrcadliSimulaci();
+    // Whether the simulation's lines may grow on: false once the room the
+    // watch found (or the tests' budget) is spent, keeping free what
+    // mirroring and drawing the lines so far still takes. Looks every few
+    // ten thousand nodes.
+    bool SimulaceMaMisto(const platform::TMemoryWatch& hlidac);
     void ZobrazSouradnice();
 
     std::unique_ptr<platform::TDialogs> dialogs_;
@@ -372,6 +378,9 @@ private:
     int behy_ = 0;
     bool zavritPoSimulaci_ = false;
     std::size_t sedych_ = 0;  // mirrored lines already grey
+    // The interpreter's nodes at the last look at the memory, and its lines
+    // and nodes mirrored so far.
+    std::uint64_t simKontrola_ = 0, simZrcadlenoCar_ = 0, simZrcadlenoUzlu_ = 0;
 
     friend class TSplitBar;
 };

@@ -4,7 +4,9 @@
 #include "workbench/ui/Unit1.h"
 
 #include "platform/Dialogs.h"
+#include "platform/Memory.h"
 #include "scene/SceneObjects.h"
+#include "scene/gl/SceneViewer.h"
 #include "workbench/ui/Listing.h"
 #include "workbench/ui/Parametry.h"
 
@@ -16,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <new>
 
 namespace ui {
 
@@ -43,6 +46,7 @@ void TForm1::SmazSimulaci()
     L_Sim.clear();
     Sim.SmazCary();
     sedych_ = 0;
+    simKontrola_ = simZrcadlenoCar_ = simZrcadlenoUzlu_ = 0;
     if (kresleno) {
         ObnovPohled();
         VratPametPozdeji();
@@ -133,9 +137,30 @@ bool TForm1::ZrcadliSimulaci()
         L_Sim[sedych_].L->LineColor = kSeda;
         zmena = true;
     }
+    simZrcadlenoCar_ = L_Sim.size();
+    simZrcadlenoUzlu_ = Sim.Uzlu;
 
     ZobrazSouradnice();
     return zmena;
+}
+
+bool TForm1::SimulaceMaMisto(const platform::TMemoryWatch& hlidac)
+{
+    constexpr std::uint64_t kKrok = 1 << 15;  // nodes between two looks
+    if (Sim.Uzlu < simKontrola_ + kKrok) return true;
+    simKontrola_ = Sim.Uzlu;
+    // A node in the interpreter's line (twice while its array doubles), in
+    // the mirror and in the view.
+    const std::uint64_t naUzel =
+        2 * core::PametUzluSimulace + sizeof(scene::TVector3f) + scene::TSceneViewer::FrameBytes(0, 1);
+    const std::uint64_t car = Sim.L_Sim.size() - std::min<std::uint64_t>(Sim.L_Sim.size(), simZrcadlenoCar_);
+    const std::uint64_t uzlu = Sim.Uzlu - std::min(Sim.Uzlu, simZrcadlenoUzlu_);
+    if (DostupnaPamet) return Sim.Uzlu * naUzel + Sim.L_Sim.size() * scene::TSceneViewer::FrameBytes(1, 0) <=
+                              DostupnaPamet();
+    // What is not mirrored and drawn yet, and the next few steps.
+    const std::uint64_t potreba = car * (sizeof(scene::TLines) + sizeof(TLSim) + scene::TSceneViewer::FrameBytes(1, 0)) +
+                                  (uzlu + kKrok) * naUzel;
+    return hlidac.Left() > potreba;
 }
 
 void TForm1::ZobrazSouradnice()
@@ -170,21 +195,35 @@ void TForm1::TB_SimClick()
     TB_SimStop->setEnabled(true);
     TB_SimZpet->setEnabled(true);
     ++behy_;
-    while (PrgMonIndex < M_Gkod->LineCount() && !SimStop) {
-        const bool prazdny = KrokSimulace();
-        const int pozice = TB_Rychlost->value(), maximum = TB_Rychlost->maximum();
-        const bool pauza = !prazdny && pozice < maximum;
-        // Without a pause a step is shown only when the window would draw
-        // it: mirroring every line would cost more than the run itself.
-        if (pauza || Dialogs().PaintDue()) ZobrazKrok();
-        // Whatever runs in here may reset, step, stop or close; the loop
-        // looks only at SimStop and the listing afterwards.
-        if (pauza)
-            Cekej(static_cast<std::int64_t>(maximum - pozice) * 15);
-        else
-            Dialogs().ProcessMessages();
+    // What the run's lines take is measured against the room there is now.
+    const platform::TMemoryWatch hlidac;
+    std::string chyba;
+    try {
+        while (PrgMonIndex < M_Gkod->LineCount() && !SimStop) {
+            const bool prazdny = KrokSimulace();
+            if (!SimulaceMaMisto(hlidac)) {
+                chyba = core::ZpravaZastaveniSimulace(static_cast<std::uint64_t>(PrgMonIndex) + 1, hlidac.Room());
+                break;
+            }
+            const int pozice = TB_Rychlost->value(), maximum = TB_Rychlost->maximum();
+            const bool pauza = !prazdny && pozice < maximum;
+            // Without a pause a step is shown only when the window would draw
+            // it: mirroring every line would cost more than the run itself.
+            if (pauza || Dialogs().PaintDue()) ZobrazKrok();
+            // Whatever runs in here may reset, step, stop or close; the loop
+            // looks only at SimStop and the listing afterwards.
+            if (pauza)
+                Cekej(static_cast<std::int64_t>(maximum - pozice) * 15);
+            else
+                Dialogs().ProcessMessages();
+        }
+    } catch (const std::bad_alloc&) {
+        chyba = core::ZpravaSelhaniPameti("simulaci");
     }
     --behy_;
+    // Stopped for lack of memory: as by the Stop button, drawing and
+    // position kept.
+    if (!chyba.empty()) TB_SimStopClick();
     if (PrgMonIndex >= M_Gkod->LineCount())
         PripravSimulaci();
     else if (PrgMonIndex >= 0)
@@ -192,6 +231,7 @@ void TForm1::TB_SimClick()
     // The readouts show where the machine stopped, however the run ended
     // (a reset keeps the machine's position).
     ZobrazSouradnice();
+    if (!chyba.empty()) Dialogs().Message(platform::TMsgKind::Error, chyba);
     if (behy_ == 0 && zavritPoSimulaci_) {
         zavritPoSimulaci_ = false;
         close();
@@ -214,8 +254,17 @@ void TForm1::TB_SimBlokClick()
     TB_SimBlok->setEnabled(lines);
     TB_SimStop->setEnabled(false);
     TB_SimZpet->setEnabled(true);
-    KrokSimulace();
-    ZobrazKrok();
+    const platform::TMemoryWatch hlidac;
+    std::string chyba;
+    try {
+        KrokSimulace();
+        if (!SimulaceMaMisto(hlidac))
+            chyba = core::ZpravaZastaveniSimulace(static_cast<std::uint64_t>(PrgMonIndex) + 1, hlidac.Room());
+        ZobrazKrok();
+    } catch (const std::bad_alloc&) {
+        chyba = core::ZpravaSelhaniPameti("simulaci");
+    }
+    if (!chyba.empty()) Dialogs().Message(platform::TMsgKind::Error, chyba);
 }
 
 void TForm1::TB_SimStopClick()
