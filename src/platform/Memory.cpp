@@ -167,7 +167,9 @@ std::uint64_t ZbytekUrovne(const TMemorySources& s, const std::string& dir, bool
                 if (const std::optional<std::uint64_t> v = Hodnota(*stat, std::string("total_") + key)) return *v;
             return Hodnota(*stat, key).value_or(0);
         };
-        cache = Plus(pole("inactive_file"), pole("active_file"));
+        // Pages the group's processes have mapped (their programs and
+        // libraries) are in use: taking them back only makes them come again.
+        cache = Minus(Plus(pole("inactive_file"), pole("active_file")), pole(v1 ? "mapped_file" : "file_mapped"));
     }
     return Minus(limit, Minus(*used, cache));
 }
@@ -302,13 +304,21 @@ TMemoryWatch::TMemoryWatch(TMemorySources s)
     }
 }
 
+std::uint64_t TMemoryWatch::Taken() const { return Minus(MemoryInUse(s_).Private, start_.Private); }
+
 std::uint64_t TMemoryWatch::Left() const
 {
-    // Kept back: what the program needs besides the job, and what it may
-    // take between two readings; a sixteenth of the room, up to 64 MB.
-    auto zbyva = [](std::uint64_t room, std::uint64_t free) {
+    // Kept back: what the program needs besides the job (a message box and
+    // a frame of the window when the job stops), and what it may take
+    // between two readings; a sixteenth of the room, up to 64 MB, but at
+    // least 16 MB of a room that has twice that.
+    auto rezerva = [](std::uint64_t room) {
+        constexpr std::uint64_t MB = std::uint64_t(1) << 20;
+        return std::max(std::min(64 * MB, room / 16), std::min(16 * MB, room / 2));
+    };
+    auto zbyva = [&](std::uint64_t room, std::uint64_t free) {
         if (room == Neomezeno) return Neomezeno;
-        return Minus(free, std::min<std::uint64_t>(std::uint64_t(64) << 20, room / 16));
+        return Minus(free, rezerva(room));
     };
     const TMemoryUse now = MemoryInUse(s_);
     // What the job took, and what others took meanwhile: the system tells.
@@ -317,10 +327,13 @@ std::uint64_t TMemoryWatch::Left() const
     if (room_.AddressSpace == Neomezeno) return zbyva(room_.Physical, fyzicka);
     // What is not mapped yet, and of the heap's free room at the start what
     // is still free; memory the job frees into the heap beyond it may lie in
-    // pieces too small for what comes next.
+    // pieces too small for what comes next. What is kept back must be room
+    // to map: the rest of the program maps (thread stacks, the renderer's
+    // code) where the heap's free room is of no use.
     const std::uint64_t volne = std::min(heapFree_, s_.HeapFree ? s_.HeapFree() : 0);
-    const std::uint64_t adresy = Minus(Plus(s_.AddressSpaceLimit, volne), now.Mapped);
-    return std::min(zbyva(room_.Physical, fyzicka), zbyva(room_.AddressSpace, adresy));
+    const std::uint64_t mapovat = Minus(s_.AddressSpaceLimit, now.Mapped);
+    const std::uint64_t adresy = Plus(Minus(mapovat, rezerva(room_.AddressSpace)), volne);
+    return std::min(zbyva(room_.Physical, fyzicka), mapovat > rezerva(room_.AddressSpace) ? adresy : 0);
 }
 
 }  // namespace platform

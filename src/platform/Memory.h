@@ -69,6 +69,8 @@ public:
     // at the start less what the process took since, and no more than the
     // system can give now; a little is kept back for the rest of the program.
     std::uint64_t Left() const;
+    // What the process has taken since the start (its own memory).
+    std::uint64_t Taken() const;
 
 private:
     struct TSkupiny;
