@@ -340,9 +340,11 @@ private:
     bool ZrcadliSimulaci();
     // Whether the simulation's lines may grow on: false once the room the
     // watch found (or the tests' budget) is spent, keeping free what
-    // mirroring and drawing the lines so far still takes. Looks every few
-    // ten thousand nodes.
+    // mirroring and drawing the lines so far still takes. Looks each time
+    // they have grown by a few megabytes.
     bool SimulaceMaMisto(const platform::TMemoryWatch& hlidac);
+    // The least that many simulation lines and nodes take, shown.
+    static std::uint64_t OdhadSimulace(std::uint64_t Car, std::uint64_t Uzlu);
     void ZobrazSouradnice();
 
     std::unique_ptr<platform::TDialogs> dialogs_;
@@ -378,9 +380,10 @@ private:
     int behy_ = 0;
     bool zavritPoSimulaci_ = false;
     std::size_t sedych_ = 0;  // mirrored lines already grey
-    // The interpreter's nodes at the last look at the memory, and its lines
-    // and nodes mirrored so far.
+    // What the simulation's lines took by the last look at the memory, and
+    // the interpreter's lines and nodes mirrored so far.
     std::uint64_t simKontrola_ = 0, simZrcadlenoCar_ = 0, simZrcadlenoUzlu_ = 0;
+    std::uint64_t simStartOdhad_ = 0;  // OdhadSimulace of what was shown when the watch began
 
     friend class TSplitBar;
 };

@@ -144,23 +144,37 @@ bool TForm1::ZrcadliSimulaci()
     return zmena;
 }
 
-bool TForm1::SimulaceMaMisto(const platform::TMemoryWatch& hlidac)
+std::uint64_t TForm1::OdhadSimulace(std::uint64_t Car, std::uint64_t Uzlu)
 {
-    constexpr std::uint64_t kKrok = 1 << 15;  // nodes between two looks
-    if (Sim.Uzlu < simKontrola_ + kKrok) return true;
-    simKontrola_ = Sim.Uzlu;
-    // A node in the interpreter's line (twice while its array doubles), in
-    // the mirror and in the view.
+    // What a line and a node take at least on their way from the interpreter
+    // to the screen: the interpreter's record and array (a node twice while
+    // the array doubles), the window's record, the line object and its
+    // array, what the view and the renderer keep of them.
+    const std::uint64_t naCaru = sizeof(core::TLSim) + 64 + sizeof(TLSim) + sizeof(scene::TLines) + 64 +
+                                 scene::TSceneViewer::FrameBytes(1, 0);
     const std::uint64_t naUzel =
         2 * core::PametUzluSimulace + sizeof(scene::TVector3f) + scene::TSceneViewer::FrameBytes(0, 1);
+    return Car * naCaru + Uzlu * naUzel;
+}
+
+bool TForm1::SimulaceMaMisto(const platform::TMemoryWatch& hlidac)
+{
+    // The lines grow by about this much between two looks.
+    constexpr std::uint64_t kKrok = std::uint64_t(2) << 20;
+    const std::uint64_t ted = OdhadSimulace(Sim.L_Sim.size(), Sim.Uzlu);
+    if (ted < simKontrola_ + kKrok) return true;
+    simKontrola_ = ted;
+    if (DostupnaPamet) return ted <= DostupnaPamet();
+    // What mirroring and drawing the lines not shown yet still takes, and
+    // the growth until the next look; as much more than the least as the
+    // lines shown since the watch began really took (the renderer draws the
+    // wide printing lines at a cost of its own).
     const std::uint64_t car = Sim.L_Sim.size() - std::min<std::uint64_t>(Sim.L_Sim.size(), simZrcadlenoCar_);
     const std::uint64_t uzlu = Sim.Uzlu - std::min(Sim.Uzlu, simZrcadlenoUzlu_);
-    if (DostupnaPamet) return Sim.Uzlu * naUzel + Sim.L_Sim.size() * scene::TSceneViewer::FrameBytes(1, 0) <=
-                              DostupnaPamet();
-    // What is not mirrored and drawn yet, and the next few steps.
-    const std::uint64_t potreba = car * (sizeof(scene::TLines) + sizeof(TLSim) + scene::TSceneViewer::FrameBytes(1, 0)) +
-                                  (uzlu + kKrok) * naUzel;
-    return hlidac.Left() > potreba;
+    const std::uint64_t ukazano = OdhadSimulace(simZrcadlenoCar_, simZrcadlenoUzlu_);
+    const std::uint64_t zrcadleno = ukazano > simStartOdhad_ ? ukazano - simStartOdhad_ : 0;
+    const double pomer = zrcadleno > kKrok ? std::max(1.0, double(hlidac.Taken()) / double(zrcadleno)) : 1.0;
+    return double(hlidac.Left()) > pomer * double(OdhadSimulace(car, uzlu) + 2 * kKrok);
 }
 
 void TForm1::ZobrazSouradnice()
@@ -197,6 +211,7 @@ void TForm1::TB_SimClick()
     ++behy_;
     // What the run's lines take is measured against the room there is now.
     const platform::TMemoryWatch hlidac;
+    simStartOdhad_ = OdhadSimulace(simZrcadlenoCar_, simZrcadlenoUzlu_);
     std::string chyba;
     try {
         while (PrgMonIndex < M_Gkod->LineCount() && !SimStop) {
@@ -255,6 +270,7 @@ void TForm1::TB_SimBlokClick()
     TB_SimStop->setEnabled(false);
     TB_SimZpet->setEnabled(true);
     const platform::TMemoryWatch hlidac;
+    simStartOdhad_ = OdhadSimulace(simZrcadlenoCar_, simZrcadlenoUzlu_);
     std::string chyba;
     try {
         KrokSimulace();
