@@ -3,6 +3,7 @@
 // listing it writes holds a figure that is not finite.
 #include "workbench/core/Drahy.h"
 #include "workbench/core/GKod.h"
+#include "support/ChildProcess.h"
 #include "support/Unprivileged.h"
 
 #include <gtest/gtest.h>
@@ -225,18 +226,8 @@ namespace fs = std::filesystem;
 
 // How the driver is started: the way a user's shell would set up its
 // process, nothing inside it.
-struct TProces {
+struct TProces : TChildSetup {
     std::string Program = MORVELAN_PIPELINE;
-    std::string Folder;                   // working folder; empty: this one
-    std::optional<rlim_t> FileSizeLimit;  // as "ulimit -f" or prlimit sets it
-    std::optional<uid_t> User;            // run as this user (and its group)
-    std::optional<rlim_t> AddressSpaceLimit;  // as "ulimit -v" sets it
-    // A control group's process list the child joins first; there it writes
-    // this many bytes to the file and syncs them, so that the group holds
-    // them as page cache.
-    std::string Group;
-    std::string CacheFile;
-    size_t CacheBytes = 0;
 };
 
 // The child's peak address space, as last seen while it ran.
@@ -244,87 +235,15 @@ struct TVyslednyBeh : TBeh {
     std::uint64_t VmPeakKb = 0;
 };
 
-std::uint64_t VmPeakKb(pid_t pid)
-{
-    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-    std::string key;
-    std::uint64_t kb = 0;
-    while (in >> key)
-        if (key == "VmPeak:" && in >> kb) return kb;
-    return 0;
-}
-
 // Runs the driver as a child process; Status is -1 when a signal ended it.
 TVyslednyBeh SpustProces(const std::vector<std::string>& args, const TProces& p)
 {
-    int out[2], err[2];
-    if (::pipe(out) != 0 || ::pipe(err) != 0) return {};
-    std::vector<std::string> argv = {p.Program};
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> cargv;
-    for (std::string& a : argv) cargv.push_back(a.data());
-    cargv.push_back(nullptr);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::dup2(out[1], 1);
-        ::dup2(err[1], 2);
-        ::close(out[0]);
-        ::close(err[0]);
-        if (!p.Folder.empty() && ::chdir(p.Folder.c_str()) != 0) ::_exit(126);
-        if (p.FileSizeLimit) {
-            struct rlimit l {};
-            ::getrlimit(RLIMIT_FSIZE, &l);
-            l.rlim_cur = *p.FileSizeLimit;
-            if (::setrlimit(RLIMIT_FSIZE, &l) != 0) ::_exit(126);
-        }
-        if (p.User && !DropPrivileges(*p.User)) ::_exit(126);
-        if (p.AddressSpaceLimit) {
-            struct rlimit l {};
-            ::getrlimit(RLIMIT_AS, &l);
-            l.rlim_cur = *p.AddressSpaceLimit;
-            if (::setrlimit(RLIMIT_AS, &l) != 0) ::_exit(126);
-        }
-        if (!p.Group.empty()) {
-            const int g = ::open(p.Group.c_str(), O_WRONLY);
-            if (g < 0 || ::write(g, "0\n", 2) != 2) ::_exit(126);
-            ::close(g);
-            const int f = ::open(p.CacheFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            if (f < 0) ::_exit(126);
-            static char block[1 << 16];
-            for (size_t n = 0; n < p.CacheBytes; n += sizeof block)
-                if (::write(f, block, sizeof block) != static_cast<ssize_t>(sizeof block)) ::_exit(126);
-            if (::fsync(f) != 0) ::_exit(126);
-            ::close(f);
-        }
-        ::alarm(120);  // a run that hangs ends
-        ::execv(cargv[0], cargv.data());
-        ::_exit(127);
-    }
-    ::close(out[1]);
-    ::close(err[1]);
+    const TChildResult r = RunChild(p.Program, args, p);
     TVyslednyBeh b;
-    pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
-    std::string* into[2] = {&b.Out, &b.Err};
-    int open = 2;
-    while (open > 0 && ::poll(fds, 2, -1) > 0) {
-        for (int k = 0; k < 2; ++k) {
-            if (fds[k].fd < 0 || !(fds[k].revents & (POLLIN | POLLHUP))) continue;
-            char buf[4096];
-            b.VmPeakKb = std::max(b.VmPeakKb, VmPeakKb(pid));
-            const ssize_t n = ::read(fds[k].fd, buf, sizeof buf);
-            if (n > 0) {
-                into[k]->append(buf, static_cast<size_t>(n));
-            } else {
-                ::close(fds[k].fd);
-                fds[k].fd = -1;
-                --open;
-            }
-        }
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    b.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    if (WIFSIGNALED(status)) b.Err += "\n[ended by signal " + std::to_string(WTERMSIG(status)) + "]";
+    b.Status = r.Status;
+    b.Out = r.Out;
+    b.Err = r.Err;
+    b.VmPeakKb = r.VmPeakKb;
     return b;
 }
 
@@ -495,47 +414,7 @@ std::string ProfilSVrstvou(const fs::path& dir, const char* tl)
     return f.string();
 }
 
-// A memory control group of its own under this process's, limited to
-// `limit` bytes; nothing where none can be made (no right to, no memory
-// controller). Removed with the object.
-struct TSkupina {
-    fs::path Slozka;
-    std::string Procs;
-    TSkupina(const TSkupina&) = delete;
-    explicit TSkupina(std::uint64_t limit)
-    {
-        std::ifstream in("/proc/self/cgroup");
-        std::string line;
-        while (std::getline(in, line) && Procs.empty()) {
-            const size_t a = line.find(':'), b = line.find(':', a + 1);
-            if (b == std::string::npos) continue;
-            const std::string controllers = line.substr(a + 1, b - a - 1), path = line.substr(b + 1);
-            std::vector<std::pair<fs::path, const char*>> kde;
-            if (controllers == "memory") kde.push_back({"/sys/fs/cgroup/memory", "memory.limit_in_bytes"});
-            if (controllers.empty())
-                for (const char* m : {"/sys/fs/cgroup", "/sys/fs/cgroup/unified"}) kde.push_back({m, "memory.max"});
-            for (const auto& [mount, file] : kde) {
-                const fs::path dir = fs::path(mount.string() + path) / ("morvelan-test-" + std::to_string(::getpid()));
-                std::error_code ec;
-                if (!fs::create_directory(dir, ec)) continue;
-                std::ofstream(dir / file) << limit;
-                std::ifstream check(dir / file);
-                std::uint64_t v = 0;
-                if (check >> v && v > 0 && v <= limit) {
-                    Slozka = dir;
-                    Procs = (dir / "cgroup.procs").string();
-                    break;
-                }
-                fs::remove(dir, ec);
-            }
-        }
-    }
-    ~TSkupina()
-    {
-        std::error_code ec;
-        if (!Slozka.empty()) fs::remove(Slozka, ec);
-    }
-};
+using TSkupina = TMemoryGroup;
 
 // A job that fits is never refused or stopped. Here the cube's 5,000 layers,
 // run once without a limit to know its listing and what it maps.
