@@ -465,3 +465,92 @@ TEST_F(PipelineMemoryTest, AddressSpaceLimitJustAboveTheJob)
 }
 
 }  // namespace
+
+namespace {
+
+// A profile like PLA's with other values.
+std::string Profil(const fs::path& dir, const std::string& jmeno,
+                   const std::vector<std::pair<std::string, std::string>>& hodnoty)
+{
+    std::string text = Cti(kPLA);
+    for (const auto& [klic, hodnota] : hodnoty) {
+        const size_t at = text.find(klic + "=");
+        text.replace(at, text.find('\n', at) - at, klic + "=" + hodnota);
+    }
+    const fs::path f = dir / (jmeno + ".ini");
+    std::ofstream(f, std::ios::binary) << text;
+    return f.string();
+}
+
+// The driver under a memory group and under an address-space limit, set
+// around what each step of a job needs (slicing, the listing, the saved
+// file): each run completes with the listing of a free run, or ends with
+// the memory message and exit status 1, writing no file and keeping the old
+// one; none is killed or aborts.
+TEST_F(PipelineSaveTest, EveryStepCompletesOrStopsWithItsMessage)
+{
+    // The cube in 100,000 layers without a lift, both dialects, saved.
+    const std::string profil = Profil(dir_, "tenke", {{"TlVrstvy", "0.0001"}, {"ZdvihZ", "0"}, {"TolNC", "0"}});
+    const fs::path cil = dir_ / "vysledek.nc";
+    const TChildResult napoveda = RunChild(MORVELAN_PIPELINE, {"--help"}, {});
+    const TMemoryGroup skupina(0, "morvelan-pipeline-test");
+    const bool asan =
+#if defined(__SANITIZE_ADDRESS__)
+        true;
+#else
+        false;
+#endif
+    if (skupina.Procs.empty()) std::printf("[ SKIPPED  ] memory groups: none can be made here\n");
+    if (asan) std::printf("[ SKIPPED  ] address-space limits: the address sanitizer's shadow memory does not fit\n");
+    for (const char* dialekt : {"printer", "oktra"}) {
+        SCOPED_TRACE(dialekt);
+        const std::vector<std::string> args = {"--profile", profil, "--section", "PLA", "--dialect", dialekt,
+                                               "--save", cil.string(), (dir_ / "cube.stl").string()};
+        fs::remove(cil);
+        const TChildResult volny = RunChild(MORVELAN_PIPELINE, args, {});
+        ASSERT_EQ(volny.Status, 0) << volny.Err;
+        ASSERT_GT(volny.Out.size(), 5000000u);
+        const std::string soubor = Cti(cil);
+        for (const double f : {0.3, 0.6, 0.9, 1.3}) {
+            for (const bool adresy : {false, true}) {
+                if (adresy ? asan : skupina.Procs.empty()) continue;
+                TChildSetup p;
+                std::uint64_t mez = 0;
+                if (adresy) {
+                    mez = (napoveda.VmPeakKb + std::uint64_t(f * double(volny.VmPeakKb - napoveda.VmPeakKb))) * 1024;
+                    p.AddressSpaceLimit = mez;
+                } else {
+                    mez = (napoveda.MaxRssKb + std::uint64_t(f * double(volny.MaxRssKb - napoveda.MaxRssKb))) * 1024;
+                    ASSERT_TRUE(skupina.SetLimit(mez));
+                    p.Group = skupina.Procs;
+                }
+                SCOPED_TRACE(std::string(adresy ? "address-space limit " : "memory group ") +
+                             std::to_string(mez >> 20) + " MB (" + std::to_string(f) + " of the job)");
+                Zapis(cil, "old");
+                const TChildResult b = RunChild(MORVELAN_PIPELINE, args, p);
+                std::printf("[ LIMIT    ] %s, %s %llu MB: exit %d%s%s\n", dialekt, adresy ? "address space" : "group",
+                            static_cast<unsigned long long>(mez >> 20), b.Status, b.Err.empty() ? "" : ", ",
+                            b.Err.substr(0, b.Err.find('\n')).c_str());
+                EXPECT_EQ(b.Signal, 0) << b.Err;
+                EXPECT_EQ(b.Err.find("std::bad_alloc"), std::string::npos) << b.Err;
+                if (b.Status == 0) {
+                    EXPECT_TRUE(b.Out == volny.Out) << "a listing of " << b.Out.size() << " bytes";
+                    EXPECT_TRUE(Cti(cil) == soubor);
+                    EXPECT_TRUE(b.Err.empty()) << b.Err;
+                } else {
+                    EXPECT_EQ(b.Status, 1) << b.Err;
+                    EXPECT_EQ(b.Err.rfind("Nedostatek paměti", 0), 0u) << b.Err;
+                    EXPECT_TRUE(b.Out.empty()) << "no listing after a stop";
+                    EXPECT_EQ(Cti(cil), "old");
+                }
+                if (f > 1) {
+                    EXPECT_EQ(b.Status, 0) << "room enough: " << b.Err;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(Jmena(dir_), (std::vector<std::string>{"PLA.ini", "cube.stl", "tenke.ini", "vysledek.nc"}))
+        << "no temporary file left";
+}
+
+}  // namespace

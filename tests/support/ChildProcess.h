@@ -116,6 +116,7 @@ struct TChildResult {
     int Signal = 0;
     std::string Out, Err;
     std::uint64_t VmPeakKb = 0;  // the child's peak address space, as last seen
+    std::uint64_t MaxRssKb = 0;  // its peak resident size
 };
 
 inline std::uint64_t VmPeakKb(pid_t pid)
@@ -207,7 +208,9 @@ inline TChildResult RunChild(const std::string& program, const std::vector<std::
     }
     ::close(in[1]);
     int status = 0;
-    ::waitpid(pid, &status, 0);
+    struct rusage ru {};
+    ::wait4(pid, &status, 0, &ru);
+    b.MaxRssKb = static_cast<std::uint64_t>(ru.ru_maxrss);
     b.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     if (WIFSIGNALED(status)) {
         b.Signal = WTERMSIG(status);
