@@ -311,14 +311,15 @@ std::uint64_t TMemoryWatch::Left() const
     // Kept back: what the program needs besides the job (a message box and
     // a frame of the window when the job stops), and what it may take
     // between two readings; a sixteenth of the room, up to 64 MB, but at
-    // least 16 MB of a room that has twice that.
-    auto rezerva = [](std::uint64_t room) {
-        constexpr std::uint64_t MB = std::uint64_t(1) << 20;
-        return std::max(std::min(64 * MB, room / 16), std::min(16 * MB, room / 2));
+    // least KeepBack (KeepBackToMap of address space, below) of a room that
+    // has twice that.
+    constexpr std::uint64_t MB = std::uint64_t(1) << 20;
+    auto rezerva = [](std::uint64_t room, std::uint64_t nejmene) {
+        return std::max(std::min(64 * MB, room / 16), std::min(nejmene, room / 2));
     };
     auto zbyva = [&](std::uint64_t room, std::uint64_t free) {
         if (room == Neomezeno) return Neomezeno;
-        return Minus(free, rezerva(room));
+        return Minus(free, rezerva(room, s_.KeepBack));
     };
     const TMemoryUse now = MemoryInUse(s_);
     // What the job took, and what others took meanwhile: the system tells.
@@ -328,12 +329,14 @@ std::uint64_t TMemoryWatch::Left() const
     // What is not mapped yet, and of the heap's free room at the start what
     // is still free; memory the job frees into the heap beyond it may lie in
     // pieces too small for what comes next. What is kept back must be room
-    // to map: the rest of the program maps (thread stacks, the renderer's
-    // code) where the heap's free room is of no use.
+    // to map: the rest of the program maps where the heap's free room is of
+    // no use (a thread's stack, the heap of its own a thread that starts to
+    // allocate reserves, the renderer's code).
     const std::uint64_t volne = std::min(heapFree_, s_.HeapFree ? s_.HeapFree() : 0);
     const std::uint64_t mapovat = Minus(s_.AddressSpaceLimit, now.Mapped);
-    const std::uint64_t adresy = Plus(Minus(mapovat, rezerva(room_.AddressSpace)), volne);
-    return std::min(zbyva(room_.Physical, fyzicka), mapovat > rezerva(room_.AddressSpace) ? adresy : 0);
+    const std::uint64_t zpet = rezerva(room_.AddressSpace, s_.KeepBackToMap);
+    const std::uint64_t adresy = Plus(Minus(mapovat, zpet), volne);
+    return std::min(zbyva(room_.Physical, fyzicka), mapovat > zpet ? adresy : 0);
 }
 
 }  // namespace platform

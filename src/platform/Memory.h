@@ -38,6 +38,11 @@ struct TMemorySources {
     // Mapped room the heap holds free now: a job fills it before the heap
     // maps more. Empty: none.
     std::function<std::uint64_t()> HeapFree;
+    // The least a watch keeps back of a room that has twice as much, for
+    // what the program needs besides the job (see TMemoryWatch::Left): of
+    // memory, and of address space as room to map.
+    std::uint64_t KeepBack = std::uint64_t(16) << 20;
+    std::uint64_t KeepBackToMap = std::uint64_t(16) << 20;
 };
 
 // This process on this system.

@@ -248,14 +248,17 @@ TEST(Memory, WatchUnderAnAddressSpaceLimitCountsWhatIsMapped)
     s.AddressSpaceLimit = 4 * GB;
     std::uint64_t volne = 512 * MB;
     s.HeapFree = [&volne] { return volne; };
+    s.KeepBackToMap = 80 * MB;
     const platform::TMemoryWatch w(s);
+    // Kept back as room to map: 80 MB.
+    const std::uint64_t zpet = 80 * MB;
     EXPECT_EQ(w.Room(), 3 * GB + 512 * MB);
-    EXPECT_EQ(w.Left(), 3 * GB + 512 * MB - 64 * MB);
+    EXPECT_EQ(w.Left(), 3 * GB + 512 * MB - zpet);
     // The job fills the heap's free room: that maps nothing more, but the
     // room is taken.
     volne = 0;
     soubory["/proc/self/status"] = Status(1048576, 100000 + 512 * 1024);
-    EXPECT_EQ(w.Left(), 3 * GB - 64 * MB);
+    EXPECT_EQ(w.Left(), 3 * GB - zpet);
     // Then what is mapped reaches the limit: nothing is left, so the job
     // stops before an allocation fails.
     soubory["/proc/self/status"] = Status(4 * 1048576, 100000 + 3584 * 1024);
@@ -264,18 +267,22 @@ TEST(Memory, WatchUnderAnAddressSpaceLimitCountsWhatIsMapped)
     // was at the start.
     soubory["/proc/self/status"] = Status(3 * 1048576 + 512 * 1024, 100000 + 3072 * 1024);
     volne = 256 * MB;
-    EXPECT_EQ(w.Left(), 512 * MB - 64 * MB + 256 * MB);
+    EXPECT_EQ(w.Left(), 512 * MB - zpet + 256 * MB);
     volne = 2 * GB;
-    EXPECT_EQ(w.Left(), 512 * MB - 64 * MB + 512 * MB);
+    EXPECT_EQ(w.Left(), 512 * MB - zpet + 512 * MB);
     // What is kept back must be room to map: the heap's free room does not
     // serve the rest of the program's mappings.
-    soubory["/proc/self/status"] = Status(4 * 1048576 - 32 * 1024, 100000 + 3072 * 1024);
+    soubory["/proc/self/status"] = Status(4 * 1048576 - 64 * 1024, 100000 + 3072 * 1024);
     EXPECT_EQ(w.Left(), 0u);
-    // A small room keeps back 16 MB of it for the rest of the program, a
-    // tiny one half: a part, not all.
-    TSoubory mala{{"/proc/meminfo", Meminfo(64 * 1024)}, {"/proc/self/status", Status(1048576, 100000)}};
+    // A small room keeps back 16 MB of it for the rest of the program (or
+    // what the sources ask), a tiny one half: a part, not all.
+    TSoubory mala{{"/proc/meminfo", Meminfo(128 * 1024)}, {"/proc/self/status", Status(1048576, 100000)}};
     const platform::TMemoryWatch m(Zdroje(&mala));
-    EXPECT_EQ(m.Left(), 64 * MB - 16 * MB);
+    EXPECT_EQ(m.Left(), 128 * MB - 16 * MB);
+    TMemorySources vic = Zdroje(&mala);
+    vic.KeepBack = 32 * MB;
+    const platform::TMemoryWatch v(vic);
+    EXPECT_EQ(v.Left(), 128 * MB - 32 * MB);
     mala["/proc/meminfo"] = Meminfo(8 * 1024);
     const platform::TMemoryWatch t(Zdroje(&mala));
     EXPECT_EQ(t.Left(), 4 * MB);
