@@ -35,7 +35,10 @@ class QTimer;
 class QToolButton;
 
 namespace controls { class TRealEdit; }
-namespace platform { class TMemoryWatch; }
+namespace platform {
+class TMemoryWatch;
+struct TMemorySources;
+}
 namespace scene {
 class TArrowLine;
 class TBaseSceneObject;
@@ -177,6 +180,11 @@ public:
     // tests set a budget of their own instead, which the head paths and the
     // window's least per entry and node are counted against.
     std::function<std::uint64_t()> DostupnaPamet;
+    // Where the window's memory watches read: the window keeps back more
+    // for itself than a job without one (a message box and a frame after a
+    // step stops; room to map for the threads the toolkit and the renderer
+    // start and for the renderer's code).
+    static platform::TMemorySources ZdrojePameti();
     // The least one entry and one node take in the window beyond the core's
     // record (the line object, its record and what the view keeps of it), and
     // the tests' budget.
@@ -383,7 +391,9 @@ private:
     // What the simulation's lines took by the last look at the memory, and
     // the interpreter's lines and nodes mirrored so far.
     std::uint64_t simKontrola_ = 0, simZrcadlenoCar_ = 0, simZrcadlenoUzlu_ = 0;
+    int simRadek_ = 0;  // the listing line of the last look
     std::uint64_t simStartOdhad_ = 0;  // OdhadSimulace of what was shown when the watch began
+    bool simZmena_ = false;            // the look at the memory mirrored lines: a frame is due
 
     friend class TSplitBar;
 };

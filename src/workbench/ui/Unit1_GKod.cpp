@@ -75,7 +75,7 @@ void TForm1::ZapisGKod(const char* Caption, const TGenerujGKod& Generuj,
                     NulujSimulaci();
                     // What the listing takes from here on is measured against
                     // the room there is now, unless a test set a budget.
-                    const platform::TMemoryWatch hlidac;
+                    const platform::TMemoryWatch hlidac(ZdrojePameti());
                     core::TPametGKodu pamet;
                     pamet.NaRadek = TListingText::IndexBytesPerLine;
                     if (DostupnaPamet) pamet.Rozpocet = DostupnaPamet();

@@ -87,6 +87,14 @@ void TForm1::VratPametPozdeji()
     vratPamet_->start();
 }
 
+platform::TMemorySources TForm1::ZdrojePameti()
+{
+    platform::TMemorySources s = platform::SystemMemorySources();
+    s.KeepBack = std::uint64_t(32) << 20;
+    s.KeepBackToMap = std::uint64_t(80) << 20;
+    return s;
+}
+
 bool TForm1::VraceniPametiCeka() const { return vratPamet_ && vratPamet_->isActive(); }
 
 std::uint64_t TForm1::PridejCary(size_t Od)
@@ -155,7 +163,7 @@ void TForm1::TB_RezyClick()
         int Snimku = 0;
         std::uint64_t Zaznamu = 0, Uzlu = 0;
     } nakresleno{SceneViewer->FramesRendered(), 0, 0};
-    const platform::TMemoryWatch hlidac;
+    const platform::TMemoryWatch hlidac(ZdrojePameti());
     core::TPametDrah pamet = PametOkna();
     if (!DostupnaPamet) {
         core::HlidejPamet(pamet, hlidac);

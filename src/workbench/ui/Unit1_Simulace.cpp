@@ -25,6 +25,8 @@ namespace ui {
 namespace {
 
 constexpr double kEps = 1e-7;
+// Listing lines of the simulation between two looks at the memory at most.
+constexpr int kRadkuKontroly = 4096;
 constexpr scene::TColorVector kCerna{0, 0, 0, 1};
 constexpr scene::TColorVector kSeda{128 / 255.0f, 128 / 255.0f, 128 / 255.0f, 1};
 
@@ -47,6 +49,7 @@ void TForm1::SmazSimulaci()
     Sim.SmazCary();
     sedych_ = 0;
     simKontrola_ = simZrcadlenoCar_ = simZrcadlenoUzlu_ = 0;
+    simRadek_ = 0;
     if (kresleno) {
         ObnovPohled();
         VratPametPozdeji();
@@ -159,22 +162,27 @@ std::uint64_t TForm1::OdhadSimulace(std::uint64_t Car, std::uint64_t Uzlu)
 
 bool TForm1::SimulaceMaMisto(const platform::TMemoryWatch& hlidac)
 {
-    // The lines grow by about this much between two looks.
+    // The lines grow by about this much between two looks, and a look comes
+    // after as many listing lines at the latest (what else a step takes).
     constexpr std::uint64_t kKrok = std::uint64_t(2) << 20;
+    constexpr int kRadku = kRadkuKontroly;
     const std::uint64_t ted = OdhadSimulace(Sim.L_Sim.size(), Sim.Uzlu);
-    if (ted < simKontrola_ + kKrok) return true;
+    if (ted < simKontrola_ + kKrok && PrgMonIndex < simRadek_ + kRadku) return true;
     simKontrola_ = ted;
+    simRadek_ = PrgMonIndex;
     if (DostupnaPamet) return ted <= DostupnaPamet();
-    // What mirroring and drawing the lines not shown yet still takes, and
-    // the growth until the next look; as much more than the least as the
-    // lines shown since the watch began really took (the renderer draws the
-    // wide printing lines at a cost of its own).
-    const std::uint64_t car = Sim.L_Sim.size() - std::min<std::uint64_t>(Sim.L_Sim.size(), simZrcadlenoCar_);
-    const std::uint64_t uzlu = Sim.Uzlu - std::min(Sim.Uzlu, simZrcadlenoUzlu_);
-    const std::uint64_t ukazano = OdhadSimulace(simZrcadlenoCar_, simZrcadlenoUzlu_);
-    const std::uint64_t zrcadleno = ukazano > simStartOdhad_ ? ukazano - simStartOdhad_ : 0;
+    // Mirrored now, the lines so far are measured with their copies: what
+    // is left to take is drawing them and the growth until the next look,
+    // as much more than the least as the lines shown since the watch began
+    // really took (the renderer draws the wide printing lines at a cost of
+    // its own).
+    if (ZrcadliSimulaci()) simZmena_ = true;
+    const std::uint64_t zrcadleno = ted > simStartOdhad_ ? ted - simStartOdhad_ : 0;
     const double pomer = zrcadleno > kKrok ? std::max(1.0, double(hlidac.Taken()) / double(zrcadleno)) : 1.0;
-    return double(hlidac.Left()) > pomer * double(OdhadSimulace(car, uzlu) + 2 * kKrok);
+    // Once it stops, a frame shows what was mirrored since the last one and
+    // the message box comes up.
+    constexpr std::uint64_t kPoZastaveni = std::uint64_t(16) << 20;
+    return double(hlidac.Left()) > pomer * double(4 * kKrok) + double(kPoZastaveni);
 }
 
 void TForm1::ZobrazSouradnice()
@@ -192,7 +200,9 @@ void TForm1::ZobrazKrok()
 {
     // A step that moved nothing (a line of M-functions, a comment) draws no
     // frame of the view: only the listing's highlight moves.
-    if (ZrcadliSimulaci()) ObnovPohled();
+    // The scene may have changed at the last look at the memory too.
+    if (ZrcadliSimulaci() || simZmena_) ObnovPohled();
+    simZmena_ = false;
     // Three lines stand above the highlighted one.
     M_Gkod->SetTopLine(std::max(0, PrgMonIndex - 3));
     M_Gkod->RefreshLineColors();
@@ -210,11 +220,16 @@ void TForm1::TB_SimClick()
     TB_SimZpet->setEnabled(true);
     ++behy_;
     // What the run's lines take is measured against the room there is now.
-    const platform::TMemoryWatch hlidac;
-    simStartOdhad_ = OdhadSimulace(simZrcadlenoCar_, simZrcadlenoUzlu_);
+    const platform::TMemoryWatch hlidac(ZdrojePameti());
+    simStartOdhad_ = OdhadSimulace(Sim.L_Sim.size(), Sim.Uzlu);
     std::string chyba;
     try {
-        while (PrgMonIndex < M_Gkod->LineCount() && !SimStop) {
+        // A run that has no room for its first lines does not begin.
+        simKontrola_ = 0;
+        simRadek_ = PrgMonIndex - kRadkuKontroly;
+        if (!SimulaceMaMisto(hlidac))
+            chyba = core::ZpravaZastaveniSimulace(static_cast<std::uint64_t>(PrgMonIndex) + 2, hlidac.Room());
+        while (chyba.empty() && PrgMonIndex < M_Gkod->LineCount() && !SimStop) {
             const bool prazdny = KrokSimulace();
             if (!SimulaceMaMisto(hlidac)) {
                 chyba = core::ZpravaZastaveniSimulace(static_cast<std::uint64_t>(PrgMonIndex) + 1, hlidac.Room());
@@ -269,8 +284,8 @@ void TForm1::TB_SimBlokClick()
     TB_SimBlok->setEnabled(lines);
     TB_SimStop->setEnabled(false);
     TB_SimZpet->setEnabled(true);
-    const platform::TMemoryWatch hlidac;
-    simStartOdhad_ = OdhadSimulace(simZrcadlenoCar_, simZrcadlenoUzlu_);
+    const platform::TMemoryWatch hlidac(ZdrojePameti());
+    simStartOdhad_ = OdhadSimulace(Sim.L_Sim.size(), Sim.Uzlu);
     std::string chyba;
     try {
         KrokSimulace();
