@@ -494,12 +494,7 @@ TEST_F(PipelineSaveTest, EveryStepCompletesOrStopsWithItsMessage)
     const fs::path cil = dir_ / "vysledek.nc";
     const TChildResult napoveda = RunChild(MORVELAN_PIPELINE, {"--help"}, {});
     const TMemoryGroup skupina(0, "morvelan-pipeline-test");
-    const bool asan =
-#if defined(__SANITIZE_ADDRESS__)
-        true;
-#else
-        false;
-#endif
+    const bool asan = kAddressSanitizer;
     if (skupina.Procs.empty()) std::printf("[ SKIPPED  ] memory groups: none can be made here\n");
     if (asan) std::printf("[ SKIPPED  ] address-space limits: the address sanitizer's shadow memory does not fit\n");
     for (const char* dialekt : {"printer", "oktra"}) {

@@ -22,6 +22,15 @@
 #include <string>
 #include <vector>
 
+// Whether this is the build with the address sanitizer, whose shadow memory
+// does not fit under an address-space limit.
+inline constexpr bool kAddressSanitizer =
+#if defined(__SANITIZE_ADDRESS__)
+    true;
+#else
+    false;
+#endif
+
 // A memory control group under this process's own (v1's memory controller or
 // v2), removed with the object; Procs is empty where none can be made (no
 // right to, no controller).

@@ -130,6 +130,15 @@ void TTextGKodu::Telo(std::string&& kus)
 
 void TTextGKodu::Hlava(std::string&& text) { text_.insert(0, text); }
 
+TGKodVysledek DoTextu(std::size_t rezerva, const std::function<TGKodVysledek(TVystupGKodu&)>& generuj)
+{
+    std::string text;
+    TTextGKodu vystup(text, rezerva);
+    TGKodVysledek v = generuj(vystup);
+    if (v.Stav == TGKodVysledek::Hotovo) v.Text = std::move(text);
+    return v;
+}
+
 void TKusyVystupu::Telo(std::string&& kus)
 {
     Bajtu += kus.size();
@@ -615,11 +624,7 @@ TGKodVysledek GenerujGKod(const std::vector<TDraha>& Lines, const TTiskPar& P, c
     for (const std::string& r : zdroj.StartNC) odhad += r.size() + 8;
     for (const std::string& r : zdroj.KonecNC) odhad += r.size() + 8;
     for (const TDraha& d : Lines) odhad += d.Uzly.size() * 80 + 64;
-    std::string text;
-    TTextGKodu vystup(text, odhad);
-    TGKodVysledek v = GenerujGKod(Lines, P, zdroj, vystup, info);
-    if (v.Stav == TGKodVysledek::Hotovo) v.Text = std::move(text);
-    return v;
+    return DoTextu(odhad, [&](TVystupGKodu& vystup) { return GenerujGKod(Lines, P, zdroj, vystup, info); });
 }
 
 TGKodVysledek GenerujGKod(const std::vector<TDraha>& Lines, const TTiskPar& P, const TGKodZdroj& zdroj,

@@ -81,6 +81,10 @@ public:
     void Hlava(std::string&& text) override;
 };
 
+// Runs a writer into one string made ready for about `rezerva` bytes: its
+// result, with Text when it is Hotovo.
+TGKodVysledek DoTextu(std::size_t rezerva, const std::function<TGKodVysledek(TVystupGKodu&)>& generuj);
+
 // What a listing may take while it is written (see TPamet). NaRadek is what
 // the output keeps per line beside the text (the window's index of its
 // lines): what is written counts with it.

@@ -94,11 +94,7 @@ TGKodVysledek GenerujOktra(const std::vector<TDraha>& Lines, const TTiskPar& P, 
 {
     size_t odhad = 4096;
     for (const TDraha& d : Lines) odhad += d.Uzly.size() * 96 + 64;
-    std::string text;
-    TTextGKodu vystup(text, odhad);
-    TGKodVysledek v = GenerujOktra(Lines, P, soubor, vystup, info);
-    if (v.Stav == TGKodVysledek::Hotovo) v.Text = std::move(text);
-    return v;
+    return DoTextu(odhad, [&](TVystupGKodu& vystup) { return GenerujOktra(Lines, P, soubor, vystup, info); });
 }
 
 TGKodVysledek GenerujOktra(const std::vector<TDraha>& Lines, const TTiskPar& P, const std::string& soubor,

@@ -463,15 +463,7 @@ void ZapisSimulace(const TSimulace& Sim, const std::function<void(std::string_vi
 std::vector<std::string_view> RadkyListingu(std::string_view Text)
 {
     std::vector<std::string_view> r;
-    std::size_t od = 0;
-    while (od < Text.size()) {
-        std::size_t konec = Text.find('\n', od);
-        if (konec == std::string_view::npos) konec = Text.size();
-        std::string_view l = Text.substr(od, konec - od);
-        if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
-        r.push_back(l);
-        od = konec + 1;
-    }
+    ProRadkyListingu(Text, [&r](std::string_view l) { r.push_back(l); });
     return r;
 }
 

@@ -149,12 +149,7 @@ TEST_F(PametOknaTest, EveryStepCompletesOrStopsWithItsMessage)
     };
 
     const TMemoryGroup skupina(0);
-    const bool asan =
-#if defined(__SANITIZE_ADDRESS__)
-        true;
-#else
-        false;
-#endif
+    const bool asan = kAddressSanitizer;
     struct TMezOkna {
         const char* nazev;
         std::uint64_t mista;

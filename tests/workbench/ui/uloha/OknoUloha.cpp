@@ -13,7 +13,8 @@
 // input (so that a limit can be set for the window as it stands). Printed,
 // one line each:
 //   message TEXT                  a message box, as it comes up
-//   step NAME paths P models M visible V listing L sim S private KB vm KB heapfree B
+//   step NAME paths P models M visible V listing L sim S private KB peak KB vm KB heapfree B
+// (peak: the resident size's peak during the step)
 //   usable                        after the steps, a view button still works
 // The program ends by closing its window; exit status 0.
 #include "scene/gl/SceneViewer.h"
@@ -76,9 +77,11 @@ void Stav(ui::TForm1& form, const std::string& krok)
     std::ostringstream s;
     s << "step " << krok << " paths " << form.Lines.size() << " models " << form.Modely->MeshList.size()
       << " visible " << viditelnych << " listing " << form.M_Gkod->LineCount() << " sim " << form.L_Sim.size()
-      << " private " << Kb("RssAnon:") + Kb("RssShmem:") << " vm " << Kb("VmSize:") << " heapfree "
-      << mallinfo2().fordblks;
+      << " private " << Kb("RssAnon:") + Kb("RssShmem:") << " peak " << Kb("VmHWM:") << " vm " << Kb("VmSize:")
+      << " heapfree " << mallinfo2().fordblks;
     Radek(s.str());
+    // The next step's peak from here on.
+    std::ofstream("/proc/self/clear_refs") << "5";
 }
 
 }  // namespace
