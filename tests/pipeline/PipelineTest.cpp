@@ -489,14 +489,15 @@ std::string Profil(const fs::path& dir, const std::string& jmeno,
 // one; none is killed or aborts.
 TEST_F(PipelineSaveTest, EveryStepCompletesOrStopsWithItsMessage)
 {
+    if (kAddressSanitizer)
+        GTEST_SKIP() << "the address sanitizer maps shadow memory (no address-space limit fits it) and keeps freed "
+                        "memory in quarantine: what a child holds under it is not what the program holds";
     // The cube in 100,000 layers without a lift, both dialects, saved.
     const std::string profil = Profil(dir_, "tenke", {{"TlVrstvy", "0.0001"}, {"ZdvihZ", "0"}, {"TolNC", "0"}});
     const fs::path cil = dir_ / "vysledek.nc";
     const TChildResult napoveda = RunChild(MORVELAN_PIPELINE, {"--help"}, {});
     const TMemoryGroup skupina(0, "morvelan-pipeline-test");
-    const bool asan = kAddressSanitizer;
     if (skupina.Procs.empty()) std::printf("[ SKIPPED  ] memory groups: none can be made here\n");
-    if (asan) std::printf("[ SKIPPED  ] address-space limits: the address sanitizer's shadow memory does not fit\n");
     for (const char* dialekt : {"printer", "oktra"}) {
         SCOPED_TRACE(dialekt);
         const std::vector<std::string> args = {"--profile", profil, "--section", "PLA", "--dialect", dialekt,
@@ -508,7 +509,7 @@ TEST_F(PipelineSaveTest, EveryStepCompletesOrStopsWithItsMessage)
         const std::string soubor = Cti(cil);
         for (const double f : {0.3, 0.6, 0.9, 1.3}) {
             for (const bool adresy : {false, true}) {
-                if (adresy ? asan : skupina.Procs.empty()) continue;
+                if (!adresy && skupina.Procs.empty()) continue;
                 TChildSetup p;
                 std::uint64_t mez = 0;
                 if (adresy) {

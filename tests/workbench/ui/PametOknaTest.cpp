@@ -128,6 +128,9 @@ struct TPotreby {
 
 TEST_F(PametOknaTest, EveryStepCompletesOrStopsWithItsMessage)
 {
+    if (kAddressSanitizer)
+        GTEST_SKIP() << "the address sanitizer maps shadow memory (no address-space limit fits it) and keeps freed "
+                        "memory in quarantine: what a child holds under it is not what the program holds";
     auto potreby = [&](const char* uloha) {
         TPotreby p;
         p.Volny = Spust(uloha, TMez::Zadna, 0);
@@ -149,7 +152,6 @@ TEST_F(PametOknaTest, EveryStepCompletesOrStopsWithItsMessage)
     };
 
     const TMemoryGroup skupina(0);
-    const bool asan = kAddressSanitizer;
     struct TMezOkna {
         const char* nazev;
         std::uint64_t mista;
@@ -159,10 +161,6 @@ TEST_F(PametOknaTest, EveryStepCompletesOrStopsWithItsMessage)
     for (TMez mez : {TMez::Skupina, TMez::Adresy}) {
         if (mez == TMez::Skupina && skupina.Procs.empty()) {
             std::printf("[ SKIPPED  ] memory groups: none can be made here\n");
-            continue;
-        }
-        if (mez == TMez::Adresy && asan) {
-            std::printf("[ SKIPPED  ] address-space limits: the address sanitizer's shadow memory does not fit\n");
             continue;
         }
         // A group limits what is held: the smaller job, around each step.
