@@ -139,15 +139,25 @@ TGKodVysledek DoTextu(std::size_t rezerva, const std::function<TGKodVysledek(TVy
     return v;
 }
 
+std::uint64_t PocetKoncu(std::string_view s)
+{
+    std::uint64_t n = 0;
+    const char* end = s.data() + s.size();
+    for (const char* p = s.data(); (p = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)))); ++p) ++n;
+    return n;
+}
+
 void TKusyVystupu::Telo(std::string&& kus)
 {
     Bajtu += kus.size();
+    Koncu += PocetKoncu(kus);
     Kusy.push_back(std::move(kus));
 }
 
 void TKusyVystupu::Hlava(std::string&& text)
 {
     Bajtu += text.size();
+    Koncu += PocetKoncu(text);
     Kusy.insert(Kusy.begin(), std::move(text));
 }
 
@@ -238,7 +248,8 @@ TKusyGKodu::TKusyGKodu(TVystupGKodu& vystup, const TPametGKodu& pamet) : vystup_
 void TKusyGKodu::Predej(int vrstva, bool posledni)
 {
     bajtu_ += Buf.size();
-    radku_ += static_cast<std::uint64_t>(std::count(Buf.begin(), Buf.end(), '\n'));
+    // Lines are counted only where the output keeps something for each.
+    if (pamet_.NaRadek) radku_ += PocetKoncu(Buf);
     // The next piece, and what the output keeps for the lines so far.
     const std::uint64_t radky =
         radku_ > UINT64_MAX / std::max<std::uint64_t>(pamet_.NaRadek, 1) ? UINT64_MAX : radku_ * pamet_.NaRadek;

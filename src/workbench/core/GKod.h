@@ -72,11 +72,15 @@ private:
     std::string& text_;
 };
 
+// The line breaks in s.
+std::uint64_t PocetKoncu(std::string_view s);
+
 // The listing in the pieces it came in, its head the first of them.
 class TKusyVystupu : public TVystupGKodu {
 public:
     std::vector<std::string> Kusy;
     std::uint64_t Bajtu = 0;
+    std::uint64_t Koncu = 0;  // line breaks
     void Telo(std::string&& kus) override;
     void Hlava(std::string&& text) override;
 };

@@ -44,6 +44,10 @@ public:
     void SetText(std::vector<std::string>&& utf8);
     // What SetText of these pieces takes beside them.
     std::uint64_t IndexBytes(const std::vector<std::string>& utf8) const { return text_.IndexBytes(utf8); }
+    std::uint64_t IndexBytes(std::uint64_t breaks, std::uint64_t bytes, std::size_t pieces) const
+    {
+        return text_.IndexBytes(breaks, bytes, pieces);
+    }
     void SetText(const QString& text);
     void SetText(const char* utf8) { SetText(std::string(utf8)); }
     QString Text() const;

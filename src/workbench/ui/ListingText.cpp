@@ -156,12 +156,18 @@ void TListingText::Assign(std::vector<std::string>&& pieces)
 
 std::uint64_t TListingText::IndexBytes(const std::vector<std::string>& pieces) const
 {
-    std::uint64_t lines = 1, bytes = 0;
+    std::uint64_t breaks = 0, bytes = 0;
     for (const std::string& s : pieces) {
-        lines += Breaks(s);
+        breaks += Breaks(s);
         bytes += s.size();
     }
-    const std::uint64_t blocks = lines / linesPerBlock_ + bytes / bytesPerBlock_ + pieces.size() + 1;
+    return IndexBytes(breaks, bytes, pieces.size());
+}
+
+std::uint64_t TListingText::IndexBytes(std::uint64_t breaks, std::uint64_t bytes, std::size_t pieces) const
+{
+    const std::uint64_t lines = breaks + 1;
+    const std::uint64_t blocks = lines / linesPerBlock_ + bytes / bytesPerBlock_ + pieces + 1;
     return lines * sizeof(std::uint32_t) + blocks * (sizeof(Block) + sizeof(std::size_t));
 }
 

@@ -37,6 +37,8 @@ public:
     void Assign(std::vector<std::string>&& pieces);
     // What Assign takes beside the pieces themselves: the index of their lines.
     std::uint64_t IndexBytes(const std::vector<std::string>& pieces) const;
+    // The same for pieces of that many line breaks and bytes in all.
+    std::uint64_t IndexBytes(std::uint64_t breaks, std::uint64_t bytes, std::size_t pieces) const;
     // What the index takes per line of text of the usual length, its share
     // of a block included.
     static constexpr std::uint64_t IndexBytesPerLine = sizeof(std::uint32_t) + 1;

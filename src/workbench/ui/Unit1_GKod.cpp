@@ -99,16 +99,13 @@ void TForm1::ZapisGKod(const char* Caption, const TGenerujGKod& Generuj,
                         vypis, pamet);
                     if (r.Stav == core::TGKodVysledek::Hotovo) {
                         // The index of its lines is made beside the old listing.
-                        const std::uint64_t index = M_Gkod->IndexBytes(vypis.Kusy);
+                        const std::uint64_t index = M_Gkod->IndexBytes(vypis.Koncu, vypis.Bajtu, vypis.Kusy.size());
                         const std::uint64_t zbyva =
                             pamet.Zbyva ? pamet.Zbyva() : pamet.Rozpocet - std::min(pamet.Rozpocet, vypis.Bajtu);
                         if (index < zbyva) {
                             M_Gkod->SetText(std::move(vypis.Kusy));
                         } else {
-                            std::uint64_t radku = 1;
-                            for (const std::string& k : vypis.Kusy)
-                                radku += static_cast<std::uint64_t>(std::count(k.begin(), k.end(), '\n'));
-                            chyba = ZpravaPametiVypisu(radku, index, zbyva);
+                            chyba = ZpravaPametiVypisu(vypis.Koncu + 1, index, zbyva);
                         }
                     } else if (r.Stav == core::TGKodVysledek::Odmitnuto) {
                         chyba = r.Chyba;
