@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <cstdlib>
 #include <new>
 #if defined(__linux__)
@@ -13,7 +14,39 @@ namespace scene {
 namespace {
 std::atomic<std::uint64_t> g_NextListId{1};
 std::uint64_t g_StructureStamp = 1;
+std::uint64_t g_DrawnStamp = 1;
+// Drawn lines with a new colour or new nodes, and how often they were taken.
+std::vector<TLines*> g_Changes;
+std::uint64_t g_Taken = 0;
+// Past this many the views are told to look at every line instead.
+constexpr std::size_t kMaxChanges = 1 << 16;
+
+// The object a drawn value belongs to, from the value's place in it.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+template <class Owner>
+Owner* OwnerOf(void* field, std::size_t offset)
+{
+    return reinterpret_cast<Owner*>(static_cast<char*>(field) - offset);
+}
+const std::size_t kVisibleAt = offsetof(TBaseSceneObject, Visible);
+const std::size_t kLineColorAt = offsetof(TLines, LineColor);
+const std::size_t kLineStyleAt[] = {offsetof(TLines, LinePattern), offsetof(TLines, LineWidth),
+                                    offsetof(TLines, NodesAspect), offsetof(TLines, NodeSize)};
+#pragma GCC diagnostic pop
 }  // namespace
+
+void TVisibleTag::Changed(void* field) { OwnerOf<TBaseSceneObject>(field, kVisibleAt)->DrawnChanged(); }
+void TLineColorTag::Changed(void* field) { OwnerOf<TLines>(field, kLineColorAt)->Changed(TDrawnChange::Colour); }
+template <int Field>
+void TLineStyleTag<Field>::Changed(void* field)
+{
+    OwnerOf<TLines>(field, kLineStyleAt[Field])->Changed(TDrawnChange::Other);
+}
+template struct TLineStyleTag<0>;
+template struct TLineStyleTag<1>;
+template struct TLineStyleTag<2>;
+template struct TLineStyleTag<3>;
 
 // ---------------------------------------------------------------- vector list
 
@@ -80,6 +113,12 @@ void TAffineVectorList::Add(const TVector3f& a, const TVector3f& b, const TVecto
 
 std::uint64_t TBaseSceneObject::StructureStamp() { return g_StructureStamp; }
 void TBaseSceneObject::Touch() { ++g_StructureStamp; }
+std::uint64_t TBaseSceneObject::DrawnStamp() { return g_DrawnStamp; }
+
+void TBaseSceneObject::DrawnChanged() const
+{
+    if (m_Drawn) ++g_DrawnStamp;
+}
 
 TBaseSceneObject::TBaseSceneObject(TBaseSceneObject* parent)
 {
@@ -95,6 +134,8 @@ TBaseSceneObject::~TBaseSceneObject()
 void TBaseSceneObject::Detach()
 {
     if (!m_Parent) return;
+    // Views find appended children by their place; a removal moves them.
+    ++g_DrawnStamp;
     m_Parent->m_Children[m_IndexInParent] = nullptr;
     ++m_Parent->m_Holes;
     if (m_Parent->m_Holes > 64 && m_Parent->m_Holes * 2 > static_cast<int>(m_Parent->m_Children.size()))
@@ -111,6 +152,8 @@ void TBaseSceneObject::SetParent(TBaseSceneObject* parent)
         if (p == this) return;  // would make a cycle
     Detach();
     if (parent) {
+        // A drawn leaf that gets children: views walk past leaves.
+        if (parent->Count() == 0) parent->DrawnChanged();
         m_Parent = parent;
         m_IndexInParent = static_cast<int>(parent->m_Children.size());
         parent->m_Children.push_back(this);
@@ -149,6 +192,7 @@ void TBaseSceneObject::DeleteChildren()
     std::vector<TBaseSceneObject*> children;
     children.swap(m_Children);
     m_Holes = 0;
+    if (!children.empty()) ++g_DrawnStamp;
     for (TBaseSceneObject* c : children)
         if (c) {
             c->m_Parent = nullptr;
@@ -159,6 +203,7 @@ void TBaseSceneObject::DeleteChildren()
 
 void TBaseSceneObject::RebuildMatrix()
 {
+    DrawnChanged();
     TVector3f right = VectorNormalize(VectorCrossProduct(m_Up, m_Direction));
     m_Matrix.SetRow(0, right * m_Scale.X, 0);
     m_Matrix.SetRow(1, m_Up * m_Scale.Y, 0);
@@ -178,6 +223,7 @@ void TBaseSceneObject::SetPosition(const TVector3f& p)
 {
     m_Position = p;
     m_Matrix.SetRow(3, p, 1);
+    DrawnChanged();
 }
 
 void TBaseSceneObject::SetDirection(const TVector3f& d)
@@ -221,6 +267,7 @@ void TBaseSceneObject::SetMatrix(const TMatrix4f& m)
 {
     m_Matrix = m;
     ReadFieldsFromMatrix();
+    DrawnChanged();
 }
 
 TMatrix4f TBaseSceneObject::AbsoluteMatrix() const
@@ -282,9 +329,76 @@ void TDummyCube::GrowOwnBox(TAABB& box, const TMatrix4f& m) const
     box.Include(TransformBox(cube, m));
 }
 
+TLines::~TLines()
+{
+    if (m_ChangeSlot >= 0) g_Changes[std::size_t(m_ChangeSlot)] = nullptr;
+}
+
+void TLines::Changed(TDrawnChange what)
+{
+    if (!Drawn()) return;
+    if (what == TDrawnChange::Other) {
+        DrawnChanged();
+        return;
+    }
+    if (m_ChangeSlot >= 0) return;
+    if (g_Changes.size() >= kMaxChanges) {
+        DrawnChanged();
+        return;
+    }
+    m_ChangeSlot = static_cast<std::int32_t>(g_Changes.size());
+    g_Changes.push_back(this);
+}
+
+std::vector<TLines*> TLines::TakeChanges()
+{
+    std::vector<TLines*> r;
+    r.swap(g_Changes);
+    for (TLines* l : r)
+        if (l) l->m_ChangeSlot = -1;
+    ++g_Taken;
+    return r;
+}
+
+std::uint64_t TLines::Taken() { return g_Taken; }
+
+void TLines::AddNode(const TVector3f& v)
+{
+    if (m_Shared) {
+        // Its own copy from now on.
+        const float* p = m_Shared;
+        const int n = m_SharedCount;
+        m_Shared = nullptr;
+        m_SharedCount = 0;
+        m_Nodes.Clear();
+        m_Nodes.SetCapacity(n + 1);
+        for (int i = 0; i < n; ++i) m_Nodes.Add(p[3 * i], p[3 * i + 1], p[3 * i + 2]);
+        DrawnChanged();
+    }
+    m_Nodes.Add(v);
+    Changed(TDrawnChange::NodesAppended);
+}
+
+void TLines::ClearNodes()
+{
+    m_Shared = nullptr;
+    m_SharedCount = 0;
+    m_Nodes.Clear();
+    DrawnChanged();
+}
+
+void TLines::ShareNodes(const float* xyz, int count)
+{
+    m_Nodes.Clear();
+    m_Shared = count > 0 ? xyz : nullptr;
+    m_SharedCount = count > 0 ? count : 0;
+    DrawnChanged();
+}
+
 void TLines::GrowOwnBox(TAABB& box, const TMatrix4f& m) const
 {
-    for (const TVector3f& v : m_Nodes.Items()) box.Include(VectorTransform(v, m));
+    const int n = NodeCount();
+    for (int i = 0; i < n; ++i) box.Include(VectorTransform(Node(i), m));
 }
 
 std::vector<float> TXYZGrid::Ticks(const TSamplingScale& s)

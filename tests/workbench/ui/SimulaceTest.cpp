@@ -228,7 +228,7 @@ TEST_F(SimulaceTest, WholeLayerStepsEndAtTheFirstLineThatLeavesTheZ)
     // At the last new level the line before it stayed black, older ones grey.
     ASSERT_EQ(form->L_Sim.size(), 9u);
     EXPECT_EQ(form->L_Sim[6].L->LineColor, (scene::TColorVector{0, 0, 0, 1}));
-    EXPECT_EQ(form->L_Sim[5].L->LineColor.X, 128 / 255.0f);
+    EXPECT_EQ(form->L_Sim[5].L->LineColor.Value().X, 128 / 255.0f);
     form->TB_SimBlok->click();
     ExpectReset("1100");
 
