@@ -6,6 +6,7 @@
 #include <QOpenGLFunctions_2_1>
 #include <QOpenGLShaderProgram>
 #include <QOpenGLVersionFunctionsFactory>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <QWheelEvent>
 
@@ -146,7 +147,11 @@ struct TPrint {
 
 // Indices per piece sent or drawn at once: a frame of many large lines
 // keeps the software renderer's binning of one piece only.
-constexpr int kDrawPiece = 1 << 18;
+constexpr int kDrawPiece = 1 << 16;
+
+// What a frame may spend on lines beyond its first piece: the rest is drawn
+// by the frames that follow, over the picture kept.
+constexpr std::int64_t kLineBudgetNs = 40'000'000;
 
 }  // namespace
 
@@ -206,6 +211,8 @@ struct TSceneViewer::TRenderer {
     TAABB ProjectionBox;
     bool Incremental = false;  // this frame adds to the picture kept
     bool Rebuild = false;      // this frame walks every line
+    bool Forget = false;       // the next frame walks every line again
+    bool Pending = false;      // lines left for the next frame to draw
     bool OutOfMemory = false;  // an allocation failed since last told
     struct TMeshItem {
         const TBaseMesh* Mesh;
@@ -830,10 +837,11 @@ struct TSceneViewer::TRenderer {
         }
     }
 
-    // Draws every batch's strips, or with `fresh` only what was added to
-    // them since the last frame; by page, transform and style, as the lines
-    // of one look are drawn together.
-    void DrawLines(const TMatrix4f& view, bool fresh)
+    // Draws the batches' strips from where the picture kept has them drawn
+    // (from their start with `all`), by page, transform and style, as the
+    // lines of one look are drawn together; in pieces, and stops after the
+    // piece that used up the budget. True when all is drawn.
+    bool DrawLines(const TMatrix4f& view, bool all, std::int64_t budgetNs, const QElapsedTimer& clock)
     {
         struct TItem {
             TBatch* Batch;
@@ -842,7 +850,10 @@ struct TSceneViewer::TRenderer {
         std::vector<TItem> items;
         for (auto& b : Batches)
             if (b->Drawn)
-                for (TStrips& st : b->Strips) items.push_back({b.get(), &st});
+                for (TStrips& st : b->Strips) {
+                    if (all) st.Drawn = 0;
+                    if (st.Drawn < st.Used) items.push_back({b.get(), &st});
+                }
         std::sort(items.begin(), items.end(), [&](const TItem& a, const TItem& b) {
             if (a.Strips->Page != b.Strips->Page) return a.Strips->Page < b.Strips->Page;
             const int c = std::memcmp(a.Batch->World.Data(), b.Batch->World.Data(), sizeof a.Batch->World.M);
@@ -850,33 +861,45 @@ struct TSceneViewer::TRenderer {
             return Styles[a.Strips->Style].Key() < Styles[b.Strips->Style].Key();
         });
         Gl->glEnable(Restart43 ? GL_PRIMITIVE_RESTART_FIXED_INDEX : GL_PRIMITIVE_RESTART);
+        bool done = true;
         for (const TItem& it : items) {
+            if (clock.nsecsElapsed() > budgetNs) {
+                done = false;
+                break;
+            }
             TStrips& st = *it.Strips;
-            const int from = fresh ? st.Drawn : 0;
-            if (st.Used <= from) continue;
             LoadMatrix(it.Batch->World, view);
             const TLineStyle& look = Styles[st.Style];
             SetStyle(look);
             Gl->glBindBuffer(GL_ARRAY_BUFFER, Pages[std::size_t(st.Page)].Vbo);
             Gl->glVertexPointer(3, GL_FLOAT, 12, nullptr);
             Gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, st.Ibo);
-            for (int at = from; at < st.Used; at += kDrawPiece) {
-                const int n = std::min(kDrawPiece, st.Used - at);
-                const void* offset = reinterpret_cast<const void*>(std::uintptr_t(at) * 4);
+            while (st.Drawn < st.Used) {
+                const int n = std::min(kDrawPiece, st.Used - st.Drawn);
+                const void* offset = reinterpret_cast<const void*>(std::uintptr_t(st.Drawn) * 4);
                 Gl->glDrawElements(GL_LINE_STRIP, n, GL_UNSIGNED_INT, offset);
                 if (look.Points) {
                     Gl->glPointSize(std::max(look.PointSize * 3, 1.0f));
                     Gl->glDrawElements(GL_POINTS, n, GL_UNSIGNED_INT, offset);
                 }
-                // The software renderer bins a piece at a time.
-                if (st.Used - from > kDrawPiece) Gl->glFinish();
+                st.Drawn += n;
+                // The software renderer bins a piece at a time, and the
+                // budget counts what was really drawn.
+                if (st.Drawn < st.Used || n == kDrawPiece) {
+                    Gl->glFinish();
+                    if (clock.nsecsElapsed() > budgetNs) break;
+                }
             }
-            st.Drawn = st.Used;
+            if (st.Drawn < st.Used) {
+                done = false;
+                break;
+            }
         }
         Gl->glDisable(Restart43 ? GL_PRIMITIVE_RESTART_FIXED_INDEX : GL_PRIMITIVE_RESTART);
         Gl->glDisable(GL_LINE_STIPPLE);
         Gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
         Gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
+        return done;
     }
     bool Restart43 = false;
 
@@ -1219,7 +1242,7 @@ struct TSceneViewer::TRenderer {
         if (LiveNodes == 0 ? !Pages.empty() : WastedNodes > 4 * kPageNodes && WastedNodes > 2 * LiveNodes) {
             ReleaseLines();
             // Everything again at the next frame.
-            DrawnStamp = 0;
+            Forget = true;
         }
     }
 };
@@ -1270,6 +1293,7 @@ std::uint64_t TSceneViewer::LineBufferBytes() const
 }
 
 bool TSceneViewer::UsesShaders() const { return m_Renderer->ShaderPath; }
+bool TSceneViewer::LinesPending() const { return m_Renderer->Pending; }
 
 TSceneViewer::~TSceneViewer()
 {
@@ -1368,6 +1392,7 @@ void TSceneViewer::paintGL()
         r.Jobs.clear();
         r.ReleaseLines();
         r.DrawnStamp = 0;
+        r.Forget = false;
         r.OutOfMemory = true;
         r.MeshItems.clear();
         r.Others.clear();
@@ -1379,6 +1404,8 @@ void TSceneViewer::paintGL()
         // Told after the frame, not from inside the paint.
         QTimer::singleShot(0, this, [this] { emit OutOfMemory(); });
     }
+    // What the budget left is drawn by the next frame.
+    if (r.Pending) QTimer::singleShot(0, this, [this] { update(); });
     if (OnFrame) OnFrame();
     // Once the window shows, what the first model needs can be made ready.
     if (m_Frames == 1 && !r.MeshesDrawn) QTimer::singleShot(0, this, &TSceneViewer::WarmUpMeshes);
@@ -1447,6 +1474,8 @@ void TSceneViewer::DrawScene(TRenderer& r, int w, int h)
         r.Kept = false;
         return;
     }
+    QElapsedTimer frameClock;
+    frameClock.start();
     const bool other = TLines::Taken() != r.Taken;
     const std::vector<TLines*> changes = TLines::TakeChanges();
     r.Taken = TLines::Taken();
@@ -1518,8 +1547,7 @@ void TSceneViewer::DrawScene(TRenderer& r, int w, int h)
         r.MeshItems.clear();
         r.Others.clear();
     }
-    if (r.Restart) r.DrawLines(view, !full);
-    else r.DrawLinesOneByOne(view);
+    r.Pending = r.Restart ? !r.DrawLines(view, full, kLineBudgetNs, frameClock) : (r.DrawLinesOneByOne(view), false);
     gl->glDisableClientState(GL_VERTEX_ARRAY);
     // Drawn to its end here, so that what paced frames see as their cost
     // is what they cost.
@@ -1535,7 +1563,8 @@ void TSceneViewer::DrawScene(TRenderer& r, int w, int h)
     r.KeptBackground = BackgroundColor;
     r.KeptView = view;
     r.KeptProjection = r.Projection;
-    if (r.DrawnStamp != 0 || !r.Rebuild) r.DrawnStamp = TBaseSceneObject::DrawnStamp();
+    r.DrawnStamp = r.Forget ? 0 : TBaseSceneObject::DrawnStamp();
+    r.Forget = false;
 }
 
 std::uint64_t TSceneViewer::UploadedBytes() const { return m_Renderer->UploadedBytes; }

@@ -54,6 +54,10 @@ public:
     // each one is drawn. A frame forced by a resize only clears the view and
     // counts as none: the scene is drawn by the repaint that follows.
     int FramesRendered() const { return m_Frames; }
+    // True when the last frame left lines for the next to draw: a frame
+    // spends a bounded time on lines, and the frames that follow draw the
+    // rest over it (asked for by the view itself).
+    bool LinesPending() const;
     std::function<void()> OnFrame;
     // Bytes of vertex data sent to the GPU so far, of them those of line
     // nodes, and the buffer updates that carried the nodes (for tests and
