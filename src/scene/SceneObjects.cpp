@@ -203,77 +203,92 @@ void TBaseSceneObject::DeleteChildren()
 
 void TBaseSceneObject::RebuildMatrix()
 {
+    TTransform& t = Own();
     DrawnChanged();
-    TVector3f right = VectorNormalize(VectorCrossProduct(m_Up, m_Direction));
-    m_Matrix.SetRow(0, right * m_Scale.X, 0);
-    m_Matrix.SetRow(1, m_Up * m_Scale.Y, 0);
-    m_Matrix.SetRow(2, m_Direction * m_Scale.Z, 0);
-    m_Matrix.SetRow(3, m_Position, 1);
+    TVector3f right = VectorNormalize(VectorCrossProduct(t.Up, t.Direction));
+    t.Matrix.SetRow(0, right * t.Scale.X, 0);
+    t.Matrix.SetRow(1, t.Up * t.Scale.Y, 0);
+    t.Matrix.SetRow(2, t.Direction * t.Scale.Z, 0);
+    t.Matrix.SetRow(3, t.Position, 1);
 }
 
 void TBaseSceneObject::ReadFieldsFromMatrix()
 {
-    m_Position = m_Matrix.Row3(3);
-    m_Scale = {VectorLength(m_Matrix.Row3(0)), VectorLength(m_Matrix.Row3(1)), VectorLength(m_Matrix.Row3(2))};
-    m_Direction = VectorNormalize(m_Matrix.Row3(2));
-    m_Up = VectorNormalize(m_Matrix.Row3(1));
+    TTransform& t = Own();
+    t.Position = t.Matrix.Row3(3);
+    t.Scale = {VectorLength(t.Matrix.Row3(0)), VectorLength(t.Matrix.Row3(1)), VectorLength(t.Matrix.Row3(2))};
+    t.Direction = VectorNormalize(t.Matrix.Row3(2));
+    t.Up = VectorNormalize(t.Matrix.Row3(1));
 }
 
 void TBaseSceneObject::SetPosition(const TVector3f& p)
 {
-    m_Position = p;
-    m_Matrix.SetRow(3, p, 1);
+    TTransform& t = Own();
+    t.Position = p;
+    t.Matrix.SetRow(3, p, 1);
     DrawnChanged();
 }
 
 void TBaseSceneObject::SetDirection(const TVector3f& d)
 {
+    TTransform& t = Own();
     TVector3f dir = VectorNormalize(d);
     if (VectorLength(dir) == 0) return;
-    m_Direction = dir;
+    t.Direction = dir;
     // Keep Up perpendicular; pick another axis when it is parallel.
-    TVector3f right = VectorCrossProduct(m_Up, m_Direction);
+    TVector3f right = VectorCrossProduct(t.Up, t.Direction);
     if (VectorLength(right) < 1e-6f) {
         TVector3f alt = std::abs(dir.Z) < 0.9f ? TVector3f{0, 0, 1} : TVector3f{0, 1, 0};
-        right = VectorCrossProduct(alt, m_Direction);
+        right = VectorCrossProduct(alt, t.Direction);
     }
-    m_Up = VectorNormalize(VectorCrossProduct(m_Direction, VectorNormalize(right)));
+    t.Up = VectorNormalize(VectorCrossProduct(t.Direction, VectorNormalize(right)));
     RebuildMatrix();
 }
 
 void TBaseSceneObject::SetUp(const TVector3f& u)
 {
+    TTransform& t = Own();
     TVector3f up = VectorNormalize(u);
     if (VectorLength(up) == 0) return;
-    TVector3f right = VectorCrossProduct(up, m_Direction);
+    TVector3f right = VectorCrossProduct(up, t.Direction);
     if (VectorLength(right) < 1e-6f) {
         // Up along Direction: turn Direction instead, keeping the old up.
-        TVector3f d = VectorCrossProduct(VectorNormalize(VectorCrossProduct(m_Up, up)), up);
+        TVector3f d = VectorCrossProduct(VectorNormalize(VectorCrossProduct(t.Up, up)), up);
         if (VectorLength(d) < 1e-6f) return;
-        m_Direction = VectorNormalize(d);
-        right = VectorCrossProduct(up, m_Direction);
+        t.Direction = VectorNormalize(d);
+        right = VectorCrossProduct(up, t.Direction);
     }
-    m_Up = VectorNormalize(VectorCrossProduct(m_Direction, VectorNormalize(right)));
+    t.Up = VectorNormalize(VectorCrossProduct(t.Direction, VectorNormalize(right)));
     RebuildMatrix();
 }
 
 void TBaseSceneObject::SetScale(const TVector3f& s)
 {
-    m_Scale = s;
+    TTransform& t = Own();
+    t.Scale = s;
     RebuildMatrix();
 }
 
 void TBaseSceneObject::SetMatrix(const TMatrix4f& m)
 {
-    m_Matrix = m;
+    TTransform& t = Own();
+    t.Matrix = m;
     ReadFieldsFromMatrix();
     DrawnChanged();
 }
 
+const TBaseSceneObject::TTransform TBaseSceneObject::kIdentity{};
+
+TBaseSceneObject::TTransform& TBaseSceneObject::Own()
+{
+    if (!m_Transform) m_Transform = std::make_unique<TTransform>();
+    return *m_Transform;
+}
+
 TMatrix4f TBaseSceneObject::AbsoluteMatrix() const
 {
-    TMatrix4f m = m_Matrix;
-    for (const TBaseSceneObject* p = m_Parent; p; p = p->m_Parent) m = m * p->m_Matrix;
+    TMatrix4f m = Matrix();
+    for (const TBaseSceneObject* p = m_Parent; p; p = p->m_Parent) m = m * p->Matrix();
     return m;
 }
 
@@ -300,7 +315,7 @@ void TBaseSceneObject::GrowBox(TAABB& box, const TMatrix4f& m, bool withChildren
 {
     GrowOwnBox(box, m);
     if (!withChildren) return;
-    ForEachChild([&](const TBaseSceneObject* c) { c->GrowBox(box, c->m_Matrix * m, true); });
+    ForEachChild([&](const TBaseSceneObject* c) { c->GrowBox(box, c->Matrix() * m, true); });
 }
 
 TAABB TBaseSceneObject::BoundingBoxAbsolute(bool withChildren) const
@@ -370,28 +385,40 @@ void TLines::AddNode(const TVector3f& v)
         const int n = m_SharedCount;
         m_Shared = nullptr;
         m_SharedCount = 0;
-        m_Nodes.Clear();
-        m_Nodes.SetCapacity(n + 1);
-        for (int i = 0; i < n; ++i) m_Nodes.Add(p[3 * i], p[3 * i + 1], p[3 * i + 2]);
+        m_Own = std::make_unique<TAffineVectorList>();
+        m_Own->SetCapacity(n + 1);
+        for (int i = 0; i < n; ++i) m_Own->Add(p[3 * i], p[3 * i + 1], p[3 * i + 2]);
+        Rewritten();
         DrawnChanged();
     }
-    m_Nodes.Add(v);
+    if (!m_Own) m_Own = std::make_unique<TAffineVectorList>();
+    m_Own->Add(v);
+    ++m_Revision;
     Changed(TDrawnChange::NodesAppended);
+}
+
+void TLines::ReserveNodes(int n)
+{
+    if (m_Shared || n <= 0) return;
+    if (!m_Own) m_Own = std::make_unique<TAffineVectorList>();
+    m_Own->SetCapacity(n);
 }
 
 void TLines::ClearNodes()
 {
     m_Shared = nullptr;
     m_SharedCount = 0;
-    m_Nodes.Clear();
+    m_Own.reset();
+    Rewritten();
     DrawnChanged();
 }
 
 void TLines::ShareNodes(const float* xyz, int count)
 {
-    m_Nodes.Clear();
+    m_Own.reset();
     m_Shared = count > 0 ? xyz : nullptr;
     m_SharedCount = count > 0 ? count : 0;
+    Rewritten();
     DrawnChanged();
 }
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -167,10 +168,10 @@ public:
     // SetAbsoluteMatrix is kept exactly, skew included; the four properties
     // then read back what it holds (rows 4, 3 and 2 normalised, row lengths),
     // and setting Position afterwards replaces only its fourth row.
-    const TVector3f& Position() const { return m_Position; }
-    const TVector3f& Direction() const { return m_Direction; }
-    const TVector3f& Up() const { return m_Up; }
-    const TVector3f& Scale() const { return m_Scale; }
+    const TVector3f& Position() const { return Tf().Position; }
+    const TVector3f& Direction() const { return Tf().Direction; }
+    const TVector3f& Up() const { return Tf().Up; }
+    const TVector3f& Scale() const { return Tf().Scale; }
     void SetPosition(const TVector3f& p);
     void SetPosition(float x, float y, float z) { SetPosition({x, y, z}); }
     // Direction and Up are normalised; Up is made perpendicular to Direction.
@@ -179,7 +180,7 @@ public:
     void SetScale(const TVector3f& s);
     void SetScale(float x, float y, float z) { SetScale({x, y, z}); }
 
-    const TMatrix4f& Matrix() const { return m_Matrix; }
+    const TMatrix4f& Matrix() const { return Tf().Matrix; }
     void SetMatrix(const TMatrix4f& m);
     // Local to world: Matrix() * Parent()->AbsoluteMatrix().
     TMatrix4f AbsoluteMatrix() const;
@@ -242,11 +243,19 @@ private:
     // freeing tens of thousands of children one by one stays linear.
     mutable std::vector<TBaseSceneObject*> m_Children;
     mutable int m_Holes = 0;
-    TVector3f m_Position{0, 0, 0};
-    TVector3f m_Direction{0, 0, 1};
-    TVector3f m_Up{0, 1, 0};
-    TVector3f m_Scale{1, 1, 1};
-    TMatrix4f m_Matrix;
+    // The local transform; an object never moved keeps none and reads the
+    // identity (most objects are path lines, a million or more).
+    struct TTransform {
+        TVector3f Position{0, 0, 0};
+        TVector3f Direction{0, 0, 1};
+        TVector3f Up{0, 1, 0};
+        TVector3f Scale{1, 1, 1};
+        TMatrix4f Matrix;
+    };
+    static const TTransform kIdentity;
+    const TTransform& Tf() const { return m_Transform ? *m_Transform : kIdentity; }
+    TTransform& Own();
+    std::unique_ptr<TTransform> m_Transform;
 };
 
 // A group object; optionally drawn as the outline of a cube of CubeSize
@@ -278,27 +287,29 @@ public:
 
     void AddNode(float x, float y, float z) { AddNode({x, y, z}); }
     void AddNode(const TVector3f& v);
-    void ReserveNodes(int n) { m_Nodes.SetCapacity(n); }
+    void ReserveNodes(int n);
     void ClearNodes();
     // From now on the line draws the count nodes at xyz (X, Y, Z of each in
     // turn) in place of its own nodes, which it drops. They are not copied:
     // they must stay as they are until ClearNodes or the line's end.
     void ShareNodes(const float* xyz, int count);
-    int NodeCount() const { return m_Shared ? m_SharedCount : m_Nodes.Count(); }
+    int NodeCount() const { return m_Shared ? m_SharedCount : m_Own ? m_Own->Count() : 0; }
     TVector3f Node(int i) const
     {
-        if (!m_Shared) return m_Nodes[i];
+        if (!m_Shared) return (*m_Own)[i];
         const float* p = m_Shared + 3 * std::size_t(i);
         return {p[0], p[1], p[2]};
     }
     // X, Y, Z of each node in turn.
-    const float* NodeData() const { return m_Shared ? m_Shared : reinterpret_cast<const float*>(m_Nodes.Data()); }
-    // Counts changes of the nodes, and the last change other than appending
-    // (see TAffineVectorList); a line's nodes are told apart by their Id.
-    std::uint64_t NodesRevision() const { return m_Nodes.Revision(); }
-    std::uint64_t NodesRewriteRevision() const { return m_Nodes.RewriteRevision(); }
-    std::uint64_t NodesId() const { return m_Nodes.Id(); }
-    const TAffineVectorList& Nodes() const { return m_Nodes; }
+    const float* NodeData() const
+    {
+        return m_Shared ? m_Shared : m_Own ? reinterpret_cast<const float*>(m_Own->Data()) : nullptr;
+    }
+    // Counts changes of the nodes, and the last change other than appending:
+    // nodes seen at a revision not older than that one are still the first
+    // of the line's nodes.
+    std::uint64_t NodesRevision() const { return m_Revision; }
+    std::uint64_t NodesRewriteRevision() const { return m_RewriteRevision; }
 
     void GrowOwnBox(TAABB& box, const TMatrix4f& m) const override;
 
@@ -316,10 +327,14 @@ private:
     template <int> friend struct TLineStyleTag;
     void Changed(TDrawnChange what);
 
-    TAffineVectorList m_Nodes;
+    void Rewritten() { m_RewriteRevision = ++m_Revision; }
+
+    // Its own nodes, made when the first is added: most lines share theirs.
+    std::unique_ptr<TAffineVectorList> m_Own;
     const float* m_Shared = nullptr;
     std::int32_t m_SharedCount = 0;
     std::int32_t m_ChangeSlot = -1;  // in the list of changes, or -1
+    std::uint64_t m_Revision = 0, m_RewriteRevision = 0;
 };
 
 struct TSamplingScale {
