@@ -147,11 +147,11 @@ struct TPrint {
 
 // Indices per piece sent or drawn at once: a frame of many large lines
 // keeps the software renderer's binning of one piece only.
-constexpr int kDrawPiece = 1 << 16;
+constexpr int kDrawPiece = 1 << 14;
 
 // What a frame may spend on lines beyond its first piece: the rest is drawn
 // by the frames that follow, over the picture kept.
-constexpr std::int64_t kLineBudgetNs = 40'000'000;
+constexpr std::int64_t kLineBudgetNs = 15'000'000;
 
 }  // namespace
 
