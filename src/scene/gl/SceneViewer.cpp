@@ -171,6 +171,7 @@ struct TSceneViewer::TRenderer {
     bool MeshesDrawn = false;
     int Frame = 0;
     std::uint64_t NodeBytes = 0;
+    std::uint64_t NodesDrawn = 0;
     int NodeUploads = 0;
     std::unordered_map<std::uint64_t, TMeshBuffer> Meshes;
     // Node pages by their first position / kPageNodes; a page larger than
@@ -190,6 +191,10 @@ struct TSceneViewer::TRenderer {
         std::vector<const TBaseSceneObject*> Others;
         std::size_t SlotsSeen = 0;
         std::vector<TStrips> Strips;
+        // Strips that continue a drawn line's strip with the nodes it got
+        // since (by the line's place in Lines): where each starts, its length.
+        std::unordered_map<std::size_t, std::vector<std::pair<int, int>>> More;
+        std::unordered_map<std::size_t, int> MainLength;
         TAABB Box;  // of the visible lines, the anchor's coordinates
         TMatrix4f World;
         int Seen = 0;
@@ -590,30 +595,45 @@ struct TSceneViewer::TRenderer {
         Gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     }
 
-    // Puts the line's strip at the end of its style's list.
-    void AddRun(TBatch& b, TLineRec& r)
+    // Puts the line's strip, from its node `from` on, at the end of its
+    // style's list; returns where it starts.
+    int AddRun(TBatch& b, TLineRec& r, int from = 0)
     {
-        if (r.Pos < 0 || r.Count == 0) return;
+        if (r.Pos < 0 || r.Count - from <= 0) return -1;
         TStrips& st = StripsFor(b, r.Pos / kPageNodes, r.Style);
-        const int n = r.Count + 1;
+        const int n = r.Count - from + 1;
         Reserve(st, n);
         IndexStaging.resize(std::size_t(n));
-        const GLuint first = GLuint(r.Pos % kPageNodes);
-        for (int i = 0; i < r.Count; ++i) IndexStaging[std::size_t(i)] = first + GLuint(i);
-        IndexStaging[std::size_t(r.Count)] = kRestart;
+        const GLuint first = GLuint(r.Pos % kPageNodes + from);
+        for (int i = 0; i + 1 < n; ++i) IndexStaging[std::size_t(i)] = first + GLuint(i);
+        IndexStaging[std::size_t(n - 1)] = kRestart;
         WriteIndices(st, st.Used, IndexStaging.data(), n);
-        r.Run = st.Used;
+        const int at = st.Used;
         st.Used += n;
+        if (from == 0) r.Run = at;
+        return at;
     }
 
-    // Takes the line's strip out of its list: it draws nothing there.
+    // Takes the line's strips out of their list: they draw nothing there.
     void KillRun(TBatch& b, TLineRec& r, int count, std::uint32_t style, int pos)
     {
         if (r.Run < 0) return;
         TStrips& st = StripsFor(b, pos / kPageNodes, style);
-        IndexStaging.assign(std::size_t(count + 1), kRestart);
-        WriteIndices(st, r.Run, IndexStaging.data(), count + 1);
-        st.Dead += count + 1;
+        auto kill = [&](int at, int n) {
+            IndexStaging.assign(std::size_t(n), kRestart);
+            WriteIndices(st, at, IndexStaging.data(), n);
+            st.Dead += n;
+        };
+        const std::size_t index = std::size_t(&r - b.Lines.data());
+        int main = count + 1;
+        if (auto it = b.More.find(index); it != b.More.end()) {
+            for (auto [at, n] : it->second) kill(at, n);
+            // The main strip as it was when the line first grew.
+            main = b.MainLength[index];
+            b.More.erase(it);
+            b.MainLength.erase(index);
+        }
+        kill(r.Run, main);
         r.Run = -1;
         // Left for the next frame that draws everything.
         if (st.Dead > (1 << 20) && st.Dead > st.Used / 2) Compact = true;
@@ -624,6 +644,8 @@ struct TSceneViewer::TRenderer {
     void RebuildStrips(TBatch& b, const std::vector<char>& visible)
     {
         DeleteStrips(b);
+        b.More.clear();
+        b.MainLength.clear();
         // Counted first, so that each list is made once at its size.
         for (std::size_t i = 0; i < b.Lines.size(); ++i) {
             TLineRec& r = b.Lines[i];
@@ -780,10 +802,44 @@ struct TSceneViewer::TRenderer {
         // Only a colour may change here: a pattern or a width leaves pixels.
         if (st.Pattern != was.Pattern || st.Width != was.Width || st.Points != was.Points || st.PointSize != was.PointSize)
             return false;
-        const bool moved = SendNodes(r, l);
+        const bool changed = SendNodes(r, l);
         r.Style = StyleId(st);
-        if (r.Run < 0 && oldCount > 0 && !moved && oldStyle == r.Style) return true;  // hidden
+        if (r.Run < 0 && oldCount > 0 && oldStyle == r.Style) return true;  // hidden
+        // A solid line that grew in place: a strip of its new part only.
+        if (changed && r.Run >= 0 && r.Pos == oldPos && oldStyle == r.Style && st.Pattern == 0xFFFF &&
+            oldCount > 0 && r.Count > oldCount) {
+            const std::size_t index = std::size_t(l.ViewSlot);
+            const int at = AddRun(b, r, oldCount - 1);
+            auto& more = b.More[index];
+            if (more.empty()) b.MainLength[index] = oldCount + 1;
+            more.push_back({at, r.Count - oldCount + 2});
+            GrowBox(b.Box, l.NodeData() + 3 * std::size_t(oldCount - 1), r.Count - oldCount + 1);
+            return true;
+        }
         const bool shown = r.Run >= 0 || (oldCount == 0 && l.Visible);
+        // A solid line moved to a bigger slot as it grew: the part drawn
+        // before is on screen already, only the new part is to draw.
+        if (changed && r.Run >= 0 && oldStyle == r.Style && st.Pattern == 0xFFFF && oldCount > 0 && r.Count > oldCount) {
+            KillRun(b, r, oldCount, oldStyle, oldPos);
+            const bool caughtUp = [&] {
+                const TStrips& to = StripsFor(b, r.Pos / kPageNodes, r.Style);
+                return to.Drawn == to.Used;
+            }();
+            const int count = r.Count;
+            r.Count = oldCount;
+            AddRun(b, r);
+            if (caughtUp) {
+                TStrips& to = StripsFor(b, r.Pos / kPageNodes, r.Style);
+                to.Drawn = to.Used;
+            }
+            r.Count = count;
+            const std::size_t index = std::size_t(l.ViewSlot);
+            const int at = AddRun(b, r, oldCount - 1);
+            b.MainLength[index] = oldCount + 1;
+            b.More[index].push_back({at, r.Count - oldCount + 2});
+            GrowBox(b.Box, l.NodeData() + 3 * std::size_t(oldCount - 1), r.Count - oldCount + 1);
+            return true;
+        }
         KillRun(b, r, oldCount, oldStyle, oldPos);
         if (shown && l.Visible) {
             AddRun(b, r);
@@ -878,6 +934,7 @@ struct TSceneViewer::TRenderer {
                 const int n = std::min(kDrawPiece, st.Used - st.Drawn);
                 const void* offset = reinterpret_cast<const void*>(std::uintptr_t(st.Drawn) * 4);
                 Gl->glDrawElements(GL_LINE_STRIP, n, GL_UNSIGNED_INT, offset);
+                NodesDrawn += std::uint64_t(n);
                 if (look.Points) {
                     Gl->glPointSize(std::max(look.PointSize * 3, 1.0f));
                     Gl->glDrawElements(GL_POINTS, n, GL_UNSIGNED_INT, offset);
@@ -916,6 +973,7 @@ struct TSceneViewer::TRenderer {
                 Gl->glBindBuffer(GL_ARRAY_BUFFER, PageAt(r.Pos).Vbo);
                 Gl->glVertexPointer(3, GL_FLOAT, 12, nullptr);
                 Gl->glDrawArrays(GL_LINE_STRIP, r.Pos % kPageNodes, r.Count);
+                NodesDrawn += std::uint64_t(r.Count) + 1;
                 if (look.Points) {
                     Gl->glPointSize(std::max(look.PointSize * 3, 1.0f));
                     Gl->glDrawArrays(GL_POINTS, r.Pos % kPageNodes, r.Count);
@@ -1294,6 +1352,7 @@ std::uint64_t TSceneViewer::LineBufferBytes() const
 
 bool TSceneViewer::UsesShaders() const { return m_Renderer->ShaderPath; }
 bool TSceneViewer::LinesPending() const { return m_Renderer->Pending; }
+std::uint64_t TSceneViewer::LineNodesDrawn() const { return m_Renderer->NodesDrawn; }
 
 TSceneViewer::~TSceneViewer()
 {

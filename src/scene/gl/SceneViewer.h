@@ -65,6 +65,9 @@ public:
     std::uint64_t UploadedBytes() const;
     std::uint64_t NodeBytesUploaded() const;
     int NodeUploads() const;
+    // Nodes of lines drawn so far, each time it was drawn (with the end of
+    // each strip), for tests and benchmarks.
+    std::uint64_t LineNodesDrawn() const;
     // Bytes of the buffers that hold line nodes on the GPU now.
     std::uint64_t LineBufferBytes() const;
     // The least the view keeps for each line object it draws, and for each

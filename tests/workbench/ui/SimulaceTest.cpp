@@ -30,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -633,6 +634,98 @@ TEST_F(SimulaceTest, AClickDuringARunIsDrawnAtOnce)
         EXPECT_GE(*dalsi - pred->first, 40 + 120);
         EXPECT_GE(std::count_if(tempo.snimky.begin(), tempo.snimky.end(), [&](const auto& f) { return f.first > kliknuto; }), 2)
             << "the run's frames go on";
+    }
+}
+
+// Late in a long run, a click's result goes on screen without the view
+// drawing the run's lines again, and the frame it may come during draws
+// only what the run added since the view's last frame: frames stay cheap as
+// the run goes on.
+TEST_F(SimulaceTest, AClickLateInALongRunDrawsOnlyWhatTheRunAdded)
+{
+    QTabBar* taby = form->PageControl->tabBar();
+    const struct {
+        const char* name;
+        std::function<QWidget*()> kam;
+        std::function<QPoint()> kde;
+        std::function<QWidget*()> ukaze;  // the widget whose paint shows the result
+        std::function<bool()> hotovo;     // true once the click has done its work
+    } cases[] = {
+        {"Stop", [&] { return form->TB_SimStop; }, [&] { return form->TB_SimStop->rect().center(); },
+         [&] { return form->TB_Sim; }, [&] { return form->TB_Sim->isEnabled(); }},
+        {"page tab", [&] { return taby; },
+         [&] { return taby->tabRect(form->PageControl->indexOf(form->TS_Nast3Dtisk)).center(); },
+         [&] { return form->TS_Nast3Dtisk; }, [&] { return form->PageControl->currentWidget() == form->TS_Nast3Dtisk; }},
+    };
+    // Rings round the view's middle, printed (ten pixels wide).
+    const int kroku = 20000;
+    QString text;
+    for (int i = 0; i < kroku; ++i)
+        text += QStringLiteral("G1 X%1 Y%2 E%3\n")
+                    .arg(20 * std::cos(i * 0.05), 0, 'f', 3)
+                    .arg(20 * std::sin(i * 0.05), 0, 'f', 3)
+                    .arg(0.01 * i, 0, 'f', 2);
+    text.chop(1);
+    Listing(text);
+    Rychlost(20);
+    scene::TSceneViewer* view = form->SceneViewer;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        form->TB_SimZpet->click();
+        form->PageControl->setCurrentWidget(form->TS_CAD);
+        QApplication::processEvents();
+        TTempoOkna tempo(form, dialogs);
+        // Nodes each frame of the view drew, and the run's nodes by then.
+        std::vector<std::pair<std::uint64_t, int>> snimky;
+        std::uint64_t pred = view->LineNodesDrawn();
+        const std::function<void()> tempoSnimku = view->OnFrame;
+        view->OnFrame = [&] {
+            tempoSnimku();
+            int uzlu = 0;
+            for (const ui::TLSim& l : form->L_Sim) uzlu += l.L->NodeCount();
+            snimky.push_back({view->LineNodesDrawn() - pred, uzlu});
+            pred = view->LineNodesDrawn();
+        };
+        std::uint64_t kliknuto = 0, ukazano = 0;  // nodes drawn by then
+        bool klikl = false, hotovo = false;
+        TMalba malba(c.ukaze(), QEvent::Paint, c.hotovo, [&] {
+            // On screen once the window's paint that holds it is done.
+            if (klikl && !hotovo) QTimer::singleShot(0, [&] {
+                    if (hotovo) return;
+                    hotovo = true;
+                    ukazano = view->LineNodesDrawn();
+                });
+        });
+        QTimer klik;
+        klik.setSingleShot(true);
+        QObject::connect(&klik, &QTimer::timeout, [&] {
+            if (!tempo.VeZpracovani) {
+                klik.start(0);
+                return;
+            }
+            klikl = true;
+            kliknuto = view->LineNodesDrawn();
+            QTest::mouseClick(c.kam(), Qt::LeftButton, {}, c.kde());
+        });
+        const int od = dialogs->ProcessCalls;
+        tempo.PredKrokem = [&] {
+            if (!klikl && !klik.isActive() && dialogs->ProcessCalls - od >= kroku * 9 / 10) klik.start(0);
+            if (hotovo) form->TB_SimStop->click();
+        };
+        form->TB_Sim->click();
+        ASSERT_TRUE(klikl);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return hotovo; }, 5000));
+        int uzlu = 0;
+        for (const ui::TLSim& l : form->L_Sim) uzlu += l.L->NodeCount();
+        ASSERT_GT(uzlu, kroku * 8 / 10);
+        EXPECT_LT(3 * (ukazano - kliknuto), std::uint64_t(uzlu)) << ukazano - kliknuto << " of " << uzlu;
+        int pozde = 0;
+        for (const auto& [nakreslil, bylo] : snimky) {
+            if (bylo < kroku / 2) continue;
+            ++pozde;
+            EXPECT_LT(3 * nakreslil, std::uint64_t(bylo)) << nakreslil << " of " << bylo;
+        }
+        EXPECT_GE(pozde, 2) << "frames in the run's second half";
     }
 }
 
