@@ -197,10 +197,13 @@ int main(int argc, char** argv)
             const int snimky = form->SceneViewer->FramesRendered() - f0;
             WaitFrame(*form);
             const double naObrazovce = double(t.nsecsElapsed()) / 1e6;
+            // A frame draws lines for a bounded time; the next ones the rest.
+            while (form->SceneViewer->LinesPending()) WaitFrame(*form);
+            const double vse = double(t.nsecsElapsed()) / 1e6;
             const double r1 = Rss();
-            std::printf("%s: slicing command %.0f ms (%d frames), its paths' frame after %.0f ms, %zu entries; "
-                        "resident %.0f -> %.0f MB, address space %.0f MB\n",
-                        vlastni.empty() ? m.name : vlastni.c_str(), ms, snimky, naObrazovce, form->Drahy.size(),
+            std::printf("%s: slicing command %.0f ms (%d frames), its paths' first frame after %.0f ms, all of them "
+                        "on screen after %.0f ms, %zu entries; resident %.0f -> %.0f MB, address space %.0f MB\n",
+                        vlastni.empty() ? m.name : vlastni.c_str(), ms, snimky, naObrazovce, vse, form->Drahy.size(),
                         r0 / 1048576, r1 / 1048576, Mapped() / 1048576);
             const bench::TDriverRun d = bench::RunDriver(profil, file);
             if (d.Ms < 0) {

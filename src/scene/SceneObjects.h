@@ -270,7 +270,7 @@ public:
     void GrowOwnBox(TAABB& box, const TMatrix4f& m) const override;
 };
 
-enum TLineNodesAspect { lnaInvisible, lnaAxes, lnaCube };
+enum TLineNodesAspect : std::uint8_t { lnaInvisible, lnaAxes, lnaCube };
 
 // A polyline through its nodes, drawn as one line strip. Its nodes are its
 // own, or held elsewhere and only shared with it (ShareNodes).
@@ -281,8 +281,8 @@ public:
     TDrawnValue<TColorVector, TLineColorTag> LineColor{{1, 1, 1, 1}};
     // 16-bit stipple pattern, one bit per pixel, least significant first.
     TDrawnValue<std::uint16_t, TLineStyleTag<0>> LinePattern{0xFFFF};
-    TDrawnValue<float, TLineStyleTag<1>> LineWidth{1.0f};
     TDrawnValue<TLineNodesAspect, TLineStyleTag<2>> NodesAspect{lnaAxes};
+    TDrawnValue<float, TLineStyleTag<1>> LineWidth{1.0f};
     TDrawnValue<float, TLineStyleTag<3>> NodeSize{1.0f};
 
     void AddNode(float x, float y, float z) { AddNode({x, y, z}); }
@@ -308,8 +308,8 @@ public:
     // Counts changes of the nodes, and the last change other than appending:
     // nodes seen at a revision not older than that one are still the first
     // of the line's nodes.
-    std::uint64_t NodesRevision() const { return m_Revision; }
-    std::uint64_t NodesRewriteRevision() const { return m_RewriteRevision; }
+    std::uint32_t NodesRevision() const { return m_Revision; }
+    std::uint32_t NodesRewriteRevision() const { return m_RewriteRevision; }
 
     void GrowOwnBox(TAABB& box, const TMatrix4f& m) const override;
 
@@ -334,7 +334,7 @@ private:
     const float* m_Shared = nullptr;
     std::int32_t m_SharedCount = 0;
     std::int32_t m_ChangeSlot = -1;  // in the list of changes, or -1
-    std::uint64_t m_Revision = 0, m_RewriteRevision = 0;
+    std::uint32_t m_Revision = 0, m_RewriteRevision = 0;
 };
 
 struct TSamplingScale {

@@ -594,6 +594,15 @@ QImage Settled(TSceneViewer& v)
     return img;
 }
 
+// A viewer of the scene, shown, with all it had to draw drawn.
+void ShowSettled(TSceneViewer& v, TTestScene& s)
+{
+    v.SetScene(&s.Scene);
+    v.SetCamera(s.Camera);
+    ShowAndWait(v);
+    Settled(v);
+}
+
 int Differing(const QImage& a, const QImage& b)
 {
     if (a.size() != b.size()) return -1;
@@ -684,20 +693,15 @@ TEST(SceneViewer, FramesThatAddToThePictureShowWhatAFullFrameShows)
             layers.push_back(static_cast<TLines*>(s.ModelCube->Child(s.ModelCube->Count() - 1)));
         }
         TSceneViewer viewer;
-        viewer.SetScene(&s.Scene);
-        viewer.SetCamera(s.Camera);
         s.FrameIso(480);
-        ShowAndWait(viewer);
-        Settled(viewer);
+        ShowSettled(viewer, s);
         c.change(s);
         const QImage kept = Settled(viewer);
         kept.save(QString(MORVELAN_TEST_OUTPUT) + "/viewer_added_" + QString::number(&c - cases) + ".png");
         // A view that never saw the scene before draws it all at once.
         TSceneViewer fresh;
-        fresh.SetScene(&s.Scene);
-        fresh.SetCamera(s.Camera);
-        ShowAndWait(fresh);
-        const QImage all = Settled(fresh);
+        ShowSettled(fresh, s);
+        const QImage all = fresh.grabFramebuffer();
         EXPECT_EQ(Differing(kept, all), 0);
         EXPECT_GT(Count(all, c.shows), 20);
     }
@@ -709,11 +713,8 @@ TEST(SceneViewer, ResizedViewDrawsWhatWasAdded)
     TTestScene s;
     for (int i = 0; i < 20; ++i) AddLayer(s.ModelCube, 1 + i, -40 + 4 * i, 0, 8);
     TSceneViewer viewer;
-    viewer.SetScene(&s.Scene);
-    viewer.SetCamera(s.Camera);
     s.FrameIso(480);
-    ShowAndWait(viewer);
-    Settled(viewer);
+    ShowSettled(viewer, s);
     for (int i = 20; i < 40; ++i) AddLayer(s.ModelCube, 1 + i, -40 + 4 * (i - 20), 30, 8);
     viewer.resize(700, 520);
     ASSERT_TRUE(QTest::qWaitFor([&] { return viewer.width() == 700; }, 2000));

@@ -557,29 +557,37 @@ private:
     std::function<void()> co_;
 };
 
+// A click during a run: where it goes, the widget whose paint shows its
+// result, what is true once it has done its work, and the run's steps after.
+struct TKlikVBehu {
+    const char* name;
+    std::function<QWidget*()> kam;
+    std::function<QPoint()> kde;
+    std::function<QWidget*()> ukaze;
+    std::function<bool()> hotovo;
+    int dale = 0;
+};
+
+// Stop, and the tab of the parameter page.
+std::vector<TKlikVBehu> StopATab(ui::TForm1* form)
+{
+    QTabBar* taby = form->PageControl->tabBar();
+    return {{"page tab", [=] { return taby; },
+             [=] { return taby->tabRect(form->PageControl->indexOf(form->TS_Nast3Dtisk)).center(); },
+             [=] { return form->TS_Nast3Dtisk; },
+             [=] { return form->PageControl->currentWidget() == form->TS_Nast3Dtisk; }},
+            {"Stop", [=] { return form->TB_SimStop; }, [=] { return form->TB_SimStop->rect().center(); },
+             [=] { return form->TB_Sim; }, [=] { return form->TB_Sim->isEnabled(); }}};
+}
+
 // What a user's click during a full-speed run does is drawn by the message
 // processing that handled it, though the view's last frame has just been
 // drawn and the pace holds the next; the run's own frames keep that pace.
 TEST_F(SimulaceTest, AClickDuringARunIsDrawnAtOnce)
 {
-    QTabBar* taby = form->PageControl->tabBar();
-    const struct {
-        const char* name;
-        std::function<QWidget*()> kam;
-        std::function<QPoint()> kde;
-        std::function<QWidget*()> ukaze;  // the widget whose paint shows the result
-        std::function<bool()> hotovo;     // true once the click has done its work
-        int dale;                         // steps of the run after it
-    } cases[] = {
-        {"page tab", [&] { return taby; },
-         [&] { return taby->tabRect(form->PageControl->indexOf(form->TS_Nast3Dtisk)).center(); },
-         [&] { return form->TS_Nast3Dtisk; }, [&] { return form->PageControl->currentWidget() == form->TS_Nast3Dtisk; },
-         0},
-        {"Stop", [&] { return form->TB_SimStop; }, [&] { return form->TB_SimStop->rect().center(); },
-         [&] { return form->TB_Sim; }, [&] { return form->TB_Sim->isEnabled(); }, 0},
-        {"caret in the listing", [&] { return form->M_Gkod->viewport(); }, [] { return QPoint(60, 8); },
-         [&] { return form->M_Gkod->viewport(); }, [&] { return form->M_Gkod->hasFocus(); }, 500},
-    };
+    std::vector<TKlikVBehu> cases = StopATab(form);
+    cases.push_back({"caret in the listing", [&] { return form->M_Gkod->viewport(); }, [] { return QPoint(60, 8); },
+                     [&] { return form->M_Gkod->viewport(); }, [&] { return form->M_Gkod->hasFocus(); }, 500});
     Listing(Radky(3000));
     Rychlost(20);
     for (const auto& c : cases) {
@@ -643,20 +651,7 @@ TEST_F(SimulaceTest, AClickDuringARunIsDrawnAtOnce)
 // the run goes on.
 TEST_F(SimulaceTest, AClickLateInALongRunDrawsOnlyWhatTheRunAdded)
 {
-    QTabBar* taby = form->PageControl->tabBar();
-    const struct {
-        const char* name;
-        std::function<QWidget*()> kam;
-        std::function<QPoint()> kde;
-        std::function<QWidget*()> ukaze;  // the widget whose paint shows the result
-        std::function<bool()> hotovo;     // true once the click has done its work
-    } cases[] = {
-        {"Stop", [&] { return form->TB_SimStop; }, [&] { return form->TB_SimStop->rect().center(); },
-         [&] { return form->TB_Sim; }, [&] { return form->TB_Sim->isEnabled(); }},
-        {"page tab", [&] { return taby; },
-         [&] { return taby->tabRect(form->PageControl->indexOf(form->TS_Nast3Dtisk)).center(); },
-         [&] { return form->TS_Nast3Dtisk; }, [&] { return form->PageControl->currentWidget() == form->TS_Nast3Dtisk; }},
-    };
+    const std::vector<TKlikVBehu> cases = StopATab(form);
     // Rings round the view's middle, printed (ten pixels wide).
     const int kroku = 20000;
     QString text;
