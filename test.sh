@@ -28,3 +28,4 @@ export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp"
 # does not depend on how busy the machine is; a crash, leak, hang or broken
 # check fails.
 scripts/fuzz.sh --ci
+echo "All three passes passed."
