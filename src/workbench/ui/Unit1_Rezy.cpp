@@ -41,6 +41,8 @@ const std::uint64_t kPametUzluOkna = scene::TSceneViewer::LineNodeBytes();
 
 static_assert(sizeof(core::TBod3f) == 3 * sizeof(float) && std::is_standard_layout_v<core::TBod3f>,
               "the line objects read the nodes as X, Y, Z in turn");
+// The list moves its entries as it grows; their nodes must stay in place.
+static_assert(std::is_nothrow_move_constructible_v<core::TDraha>, "entries move, not copy, as the list grows");
 
 }  // namespace
 
