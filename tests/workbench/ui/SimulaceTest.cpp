@@ -557,6 +557,32 @@ private:
     std::function<void()> co_;
 };
 
+// A click handled inside a step's message processing, as the window would
+// get it; a slow machine may still wait for the view's frame after the
+// processing, and the click then goes in the next one. `pred` runs just
+// before the click.
+class TKlikVKroku {
+public:
+    TKlikVKroku(const TTempoOkna& tempo, std::function<void()> pred, std::function<QWidget*()> kam,
+                std::function<QPoint()> kde)
+    {
+        t_.setSingleShot(true);
+        QObject::connect(&t_, &QTimer::timeout, [this, &tempo, pred, kam, kde] {
+            if (!tempo.VeZpracovani) {
+                t_.start(0);
+                return;
+            }
+            pred();
+            QTest::mouseClick(kam(), Qt::LeftButton, {}, kde());
+        });
+    }
+    void Start() { t_.start(0); }
+    bool Active() const { return t_.isActive(); }
+
+private:
+    QTimer t_;
+};
+
 // A click during a run: where it goes, the widget whose paint shows its
 // result, what is true once it has done its work, and the run's steps after.
 struct TKlikVBehu {
@@ -607,23 +633,16 @@ TEST_F(SimulaceTest, AClickDuringARunIsDrawnAtOnce)
         });
         std::vector<std::int64_t> okno;  // the window's paints
         TMalba malbyOkna(form, QEvent::UpdateRequest, [] { return true; }, [&] { okno.push_back(tempo.t); });
-        // As the window would get it: handled inside the step's message
-        // processing, right after the view's second frame.
-        QTimer klik;
-        klik.setSingleShot(true);
-        QObject::connect(&klik, &QTimer::timeout, [&] {
-            // A slow machine may still wait for the view's frame after the
-            // processing; the click goes in the next one.
-            if (!tempo.VeZpracovani) {
-                klik.start(0);
-                return;
-            }
-            kliknuto = tempo.t;
-            krokKliku = dialogs->ProcessCalls;
-            QTest::mouseClick(c.kam(), Qt::LeftButton, {}, c.kde());
-        });
+        // Right after the view's second frame.
+        TKlikVKroku klik(
+            tempo,
+            [&] {
+                kliknuto = tempo.t;
+                krokKliku = dialogs->ProcessCalls;
+            },
+            c.kam, c.kde);
         tempo.PredKrokem = [&] {
-            if (kliknuto < 0 && !klik.isActive() && tempo.snimky.size() >= 2) klik.start(0);
+            if (kliknuto < 0 && !klik.Active() && tempo.snimky.size() >= 2) klik.Start();
             if (krokKliku >= 0 && dialogs->ProcessCalls > krokKliku + c.dale) form->TB_SimStop->click();
         };
         form->TB_Sim->click();
@@ -691,20 +710,16 @@ TEST_F(SimulaceTest, AClickLateInALongRunDrawsOnlyWhatTheRunAdded)
                     ukazano = view->LineNodesDrawn();
                 });
         });
-        QTimer klik;
-        klik.setSingleShot(true);
-        QObject::connect(&klik, &QTimer::timeout, [&] {
-            if (!tempo.VeZpracovani) {
-                klik.start(0);
-                return;
-            }
-            klikl = true;
-            kliknuto = view->LineNodesDrawn();
-            QTest::mouseClick(c.kam(), Qt::LeftButton, {}, c.kde());
-        });
+        TKlikVKroku klik(
+            tempo,
+            [&] {
+                klikl = true;
+                kliknuto = view->LineNodesDrawn();
+            },
+            c.kam, c.kde);
         const int od = dialogs->ProcessCalls;
         tempo.PredKrokem = [&] {
-            if (!klikl && !klik.isActive() && dialogs->ProcessCalls - od >= kroku * 9 / 10) klik.start(0);
+            if (!klikl && !klik.Active() && dialogs->ProcessCalls - od >= kroku * 9 / 10) klik.Start();
             if (hotovo) form->TB_SimStop->click();
         };
         form->TB_Sim->click();
