@@ -4,18 +4,23 @@
 // a run, and how soon a click during a run shows its result on screen (a page
 // tab, Stop's re-enabled run button). Run under Xvfb with a window manager:
 //   xvfb-run -a -s "-screen 0 1280x800x24" sh -c 'openbox & sleep 1; build/bench/bench_simulation_window [lines] [repeats]'
+// With --sphere the listing is the sphere's own (sliced at 0.0167 mm and
+// written as G-code in the window), and the clicks come over its whole run.
 #include "gcode/KouleKruhy.h"
 #include "window/OknoBench.h"
 
 #include "platform/Dialogs.h"
 #include "scene/gl/SceneViewer.h"
 #include "workbench/core/GKod.h"
+#include "controls/RealEdit.h"
 #include "workbench/ui/Listing.h"
+#include "workbench/ui/Parametry.h"
 #include "workbench/ui/Startup.h"
 #include "workbench/ui/Unit1.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QListWidget>
 #include <QElapsedTimer>
 #include <QSlider>
 #include <QTabBar>
@@ -29,6 +34,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <numbers>
 #include <string>
@@ -189,18 +195,19 @@ bool KlikBehemBehu(ui::TForm1& form, int ms, QWidget* kam, QPoint kde, TNaObrazo
     return true;
 }
 
-void Klikani(ui::TForm1& form, const char* co, QWidget* kam, std::function<QPoint()> kde, TNaObrazovce& vysledek)
+void Klikani(ui::TForm1& form, const char* co, QWidget* kam, std::function<QPoint()> kde, TNaObrazovce& vysledek,
+             const std::vector<int>& kdy = {300, 337, 374, 411, 448, 485, 522, 559, 596})
 {
     std::vector<double> obraz, prace;
-    for (int i = 0; i < 9; ++i) {
+    for (int ms : kdy) {
         TKlik k;
-        if (!KlikBehemBehu(form, 300 + 37 * i, kam, kde(), vysledek, k)) {
+        if (!KlikBehemBehu(form, ms, kam, kde(), vysledek, k)) {
             std::printf("%s: the run ended or nothing was shown\n", co);
             continue;
         }
         obraz.push_back(k.Obraz);
         prace.push_back(k.Obraz - k.Ceka);
-        std::printf("%s: on screen after %.1f ms (the click waited %.1f ms)\n", co, k.Obraz, k.Ceka);
+        std::printf("%s at %d ms: on screen after %.1f ms (the click waited %.1f ms)\n", co, ms, k.Obraz, k.Ceka);
     }
     if (obraz.empty()) return;
     std::printf("%s: median %.1f ms, max %.1f ms; from the click's handling median %.1f ms\n", co, Median(obraz),
@@ -210,9 +217,48 @@ void Klikani(ui::TForm1& form, const char* co, QWidget* kam, std::function<QPoin
 
 }  // namespace
 
+// The sphere's own listing: sliced at 0.0167 mm (TolNC 0, lift 0.5 mm) and
+// written as the printer's G-code (about 3,000,000 lines), the sphere shown
+// again; clicks at moments spread over the full-speed run.
+int Koule(ui::TForm1& form, const QString& dir)
+{
+    form.NactiSTL(bench::WriteSphere(dir));
+    Usadit();
+    for (auto [name, text] : {std::pair{"E_Tloustka", "0.0167"}, {"E_TolSTL", "0.01"}, {"E_ZdvihZ", "0.5"},
+                              {"E_TolNC", "0"}, {"E_Dtrysky", "0.4"}, {"E_TlSteny", "0.5"}})
+        form.Par->Edit(name)->setText(QString::fromLatin1(text));
+    form.findChild<QCheckBox*>(QStringLiteral("CB_ProklObl"))->setChecked(false);
+    form.TB_STLrezy->click();
+    form.TB_NCkod->click();
+    form.LB_Mesh->selectAll();
+    form.TB_STLzobr->click();
+    form.TB_Rychlost->setValue(form.TB_Rychlost->maximum());
+    Usadit();
+    std::printf("%zu head-path entries, %d listing lines\n", form.Drahy.size(), form.M_Gkod->LineCount());
+    QElapsedTimer t;
+    t.start();
+    const int snimky = form.SceneViewer->FramesRendered();
+    form.TB_Sim->click();
+    const qint64 behMs = t.elapsed();
+    std::printf("run: %.2f s, %d frames\n", double(behMs) / 1000, form.SceneViewer->FramesRendered() - snimky);
+    std::vector<int> kdy;
+    // From early in the run to its end.
+    const int konec = std::max(400, int(behMs) - 100);
+    for (int i = 0; i < 12; ++i) kdy.push_back(200 + (konec - 200) * i / 11);
+    QTabBar* taby = form.PageControl->tabBar();
+    TNaObrazovce stranka(form.TS_Nast3Dtisk, [] { return true; });
+    Klikani(form, "page tab", taby, [&] { return taby->tabRect(form.PageControl->indexOf(form.TS_Nast3Dtisk)).center(); },
+            stranka, kdy);
+    TNaObrazovce tlacitko(form.TB_Sim, [&] { return form.TB_Sim->isEnabled(); });
+    Klikani(form, "Stop to run button", form.TB_SimStop, [&] { return form.TB_SimStop->rect().center(); }, tlacitko,
+            kdy);
+    return 0;
+}
+
 int main(int argc, char** argv)
 {
-    const int radku = argc > 1 ? std::atoi(argv[1]) : 1000000;
+    const bool koule = argc > 1 && std::strcmp(argv[1], "--sphere") == 0;
+    const int radku = argc > 1 && !koule ? std::atoi(argv[1]) : 1000000;
     const int opakovani = argc > 2 ? std::atoi(argv[2]) : 3;
     QTemporaryDir tmp;
     qputenv("XDG_CONFIG_HOME", (tmp.path() + "/config").toUtf8());
@@ -224,6 +270,7 @@ int main(int argc, char** argv)
     form.showMaximized();
     while (form.SceneViewer->FramesRendered() == 0) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     Usadit();
+    if (koule) return Koule(form, tmp.path());
 
     // What a paced run costs while it waits between its steps, the view
     // holding only the build area: 30 moves at 150 ms (speed 10), and 20

@@ -8,8 +8,14 @@
 #include "workbench/ui/Unit1.h"
 
 #include <QApplication>
+#include <QCoreApplication>
+#include <QComboBox>
 #include <QElapsedTimer>
+#include <QRadioButton>
 #include <QString>
+
+#include <spawn.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -71,6 +77,50 @@ inline double OpenToFrame(ui::TForm1& form, const std::string& file)
     form.NactiSTL(file);
     while (form.SceneViewer->FramesRendered() == before) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     return double(t.nsecsElapsed()) / 1e6;
+}
+
+// Saves the parameter page as the profile "Bench" in the settings file of
+// the user's application-data folder, for the driver; returns that file.
+inline std::string SaveBenchProfile(ui::TForm1& form)
+{
+    if (!form.RB_AppData->isChecked()) form.RB_AppData->click();
+    form.CB_Profily->setEditText(QStringLiteral("Bench"));
+    form.SB_UlozParClick();
+    std::string path;
+    form.CestaNastaveni(true, path);
+    return path;
+}
+
+// One whole-process run of the pipeline driver beside the benchmark
+// (morvelan-pipeline) on the profile "Bench" of the settings file and the
+// model, its listing thrown away: wall milliseconds and peak resident bytes,
+// a negative time when it failed or is not there. GNU time starts it and
+// tells its peak: a child started from this process directly would count
+// this process's pages as its own until it runs the driver.
+struct TDriverRun {
+    double Ms = -1;
+    double PeakBytes = 0;
+};
+
+inline TDriverRun RunDriver(const std::string& settings, const std::string& model)
+{
+    const std::string program = (QCoreApplication::applicationDirPath() + QStringLiteral("/morvelan-pipeline")).toStdString();
+    const std::string peakFile = settings + ".peak";
+    std::string args[] = {"/usr/bin/time", "-f", "%M", "-o", peakFile, program, "--profile", settings,
+                          "--section", "Bench", "-o", "/dev/null", model};
+    char* argv[std::size(args) + 1] = {};
+    for (std::size_t i = 0; i < std::size(args); ++i) argv[i] = args[i].data();
+    QElapsedTimer t;
+    t.start();
+    pid_t pid = 0;
+    if (posix_spawn(&pid, args[0].c_str(), nullptr, nullptr, argv, environ) != 0) return {};
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
+    const double ms = double(t.nsecsElapsed()) / 1e6;
+    std::ifstream in(peakFile);
+    double kb = 0;
+    if (!(in >> kb)) return {};
+    return {ms, kb * 1024};
 }
 
 inline double Median(std::vector<double> v)

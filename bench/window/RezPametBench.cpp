@@ -5,7 +5,8 @@
 //   xvfb-run -a -s "-screen 0 1280x800x24" build/bench/bench_pamet_rezu [layers [prism|cube|cylinder64|sphere]]
 // With --tl T [MODEL.stl [TolNC]] the window only slices the 10 mm cube (or
 // the model) at T mm and tells how long the command took, what it showed
-// and what the process held after (under /usr/bin/time -v for the peak).
+// and what the process held after, then runs the pipeline driver on the same
+// model and profile as a whole process for the paired figures.
 // With --rounds MODEL.stl PROFILE.ini SECTION N the window opens the model,
 // slices it, writes its G-code and deletes it N times with that profile,
 // and tells the resident size after each round once the window was idle.
@@ -179,17 +180,39 @@ int main(int argc, char** argv)
         Par(*form, "E_TolSTL", "0.01");
         Par(*form, "E_TolNC", vlastni.empty() ? "0.001" : tolNC);
         Par(*form, "E_ZdvihZ", "0");
+        // A positive material coefficient, so that the driver writes G-code.
+        Par(*form, "E_Dtrysky", "0.4");
+        Par(*form, "E_TlSteny", "0.5");
         WaitFrame(*form);
         if (jenRez) {
+            // The same profile for the driver, run after the window.
+            const std::string profil = bench::SaveBenchProfile(*form);
+            WaitFrame(*form);
             const double r0 = Rss();
+            const int f0 = form->SceneViewer->FramesRendered();
             QElapsedTimer t;
             t.start();
             form->TB_STLrezy->click();
             const double ms = double(t.nsecsElapsed()) / 1e6;
+            const int snimky = form->SceneViewer->FramesRendered() - f0;
             WaitFrame(*form);
-            std::printf("%s: slicing command %.0f ms, %zu entries; resident %.0f -> %.0f MB, address space %.0f MB\n",
-                        vlastni.empty() ? m.name : vlastni.c_str(), ms, form->Drahy.size(), r0 / 1048576,
-                        Rss() / 1048576, Mapped() / 1048576);
+            const double naObrazovce = double(t.nsecsElapsed()) / 1e6;
+            // A frame draws lines for a bounded time; the next ones the rest.
+            while (form->SceneViewer->LinesPending()) WaitFrame(*form);
+            const double vse = double(t.nsecsElapsed()) / 1e6;
+            const double r1 = Rss();
+            std::printf("%s: slicing command %.0f ms (%d frames), its paths' first frame after %.0f ms, all of them "
+                        "on screen after %.0f ms, %zu entries; resident %.0f -> %.0f MB, address space %.0f MB\n",
+                        vlastni.empty() ? m.name : vlastni.c_str(), ms, snimky, naObrazovce, vse, form->Drahy.size(),
+                        r0 / 1048576, r1 / 1048576, Mapped() / 1048576);
+            const bench::TDriverRun d = bench::RunDriver(profil, file);
+            if (d.Ms < 0) {
+                std::printf("the driver failed or is not beside this program\n");
+                return 1;
+            }
+            std::printf("driver, whole run: %.0f ms, peak %.0f MB; window/driver: time %.2f, resident growth / driver "
+                        "peak %.2f\n",
+                        d.Ms, d.PeakBytes / 1048576, ms / d.Ms, (r1 - r0) / d.PeakBytes);
             return 0;
         }
 

@@ -23,7 +23,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileInfo>
-#include <QProcess>
 #include <QRadioButton>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -50,35 +49,11 @@ struct TTicho : core::TRezyUdalosti {
     void OnChyba(const std::string&) override {}
 };
 
-std::string Nastaveni(const ui::TForm1& form)
-{
-    std::string p;
-    form.CestaNastaveni(true, p);
-    return p;
-}
-
 struct TUloha {
     const char* Nazev;
     const char* Tloustka;
     const char* TolNC;
 };
-
-// Whole-process milliseconds of the pipeline driver on the saved profile,
-// or a negative value when it failed.
-double Ovladac(const QString& program, const std::string& nastaveni, const std::string& model)
-{
-    QProcess p;
-    QElapsedTimer t;
-    t.start();
-    p.start(program, {QStringLiteral("--profile"), QString::fromStdString(nastaveni), QStringLiteral("--section"),
-                      QStringLiteral("Bench"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
-                      QString::fromStdString(model)});
-    if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        std::fprintf(stderr, "driver: %s\n", p.readAllStandardError().constData());
-        return -1;
-    }
-    return double(t.nsecsElapsed()) / 1e6;
-}
 
 }  // namespace
 
@@ -115,11 +90,8 @@ int main(int argc, char** argv)
             Par(*form, "E_Dtrysky", "0.4");
             Par(*form, "E_TlSteny", "0.5");
             form->findChild<QCheckBox*>(QStringLiteral("CB_ProklObl"))->setChecked(false);
-            // The same profile for the driver, in the settings file of the
-            // user's application-data folder.
-            if (!form->RB_AppData->isChecked()) form->RB_AppData->click();
-            form->CB_Profily->setEditText(QStringLiteral("Bench"));
-            form->SB_UlozParClick();
+            // The same profile for the driver.
+            const std::string profil = bench::SaveBenchProfile(*form);
             QElapsedTimer t;
             t.start();
             const int f0 = form->SceneViewer->FramesRendered();
@@ -141,7 +113,7 @@ int main(int argc, char** argv)
             TTicho ticho;
             core::VypoctiDrahy(telesa, par, ticho, drahy);
             headless[k].push_back(double(t.nsecsElapsed()) / 1e6);
-            if (withDriver) pipeline[k].push_back(Ovladac(driver, Nastaveni(*form), file));
+            if (withDriver) pipeline[k].push_back(bench::RunDriver(profil, file).Ms);
             QApplication::processEvents();
         }
         later.push_back(OpenToFrame(*form, file));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <cstdlib>
 #include <new>
 #if defined(__linux__)
@@ -13,7 +14,39 @@ namespace scene {
 namespace {
 std::atomic<std::uint64_t> g_NextListId{1};
 std::uint64_t g_StructureStamp = 1;
+std::uint64_t g_DrawnStamp = 1;
+// Drawn lines with a new colour or new nodes, and how often they were taken.
+std::vector<TLines*> g_Changes;
+std::uint64_t g_Taken = 0;
+// Past this many the views are told to look at every line instead.
+constexpr std::size_t kMaxChanges = 1 << 16;
+
+// The object a drawn value belongs to, from the value's place in it.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+template <class Owner>
+Owner* OwnerOf(void* field, std::size_t offset)
+{
+    return reinterpret_cast<Owner*>(static_cast<char*>(field) - offset);
+}
+const std::size_t kVisibleAt = offsetof(TBaseSceneObject, Visible);
+const std::size_t kLineColorAt = offsetof(TLines, LineColor);
+const std::size_t kLineStyleAt[] = {offsetof(TLines, LinePattern), offsetof(TLines, LineWidth),
+                                    offsetof(TLines, NodesAspect), offsetof(TLines, NodeSize)};
+#pragma GCC diagnostic pop
 }  // namespace
+
+void TVisibleTag::Changed(void* field) { OwnerOf<TBaseSceneObject>(field, kVisibleAt)->DrawnChanged(); }
+void TLineColorTag::Changed(void* field) { OwnerOf<TLines>(field, kLineColorAt)->Changed(TDrawnChange::Colour); }
+template <int Field>
+void TLineStyleTag<Field>::Changed(void* field)
+{
+    OwnerOf<TLines>(field, kLineStyleAt[Field])->Changed(TDrawnChange::Other);
+}
+template struct TLineStyleTag<0>;
+template struct TLineStyleTag<1>;
+template struct TLineStyleTag<2>;
+template struct TLineStyleTag<3>;
 
 // ---------------------------------------------------------------- vector list
 
@@ -80,6 +113,12 @@ void TAffineVectorList::Add(const TVector3f& a, const TVector3f& b, const TVecto
 
 std::uint64_t TBaseSceneObject::StructureStamp() { return g_StructureStamp; }
 void TBaseSceneObject::Touch() { ++g_StructureStamp; }
+std::uint64_t TBaseSceneObject::DrawnStamp() { return g_DrawnStamp; }
+
+void TBaseSceneObject::DrawnChanged() const
+{
+    if (m_Drawn) ++g_DrawnStamp;
+}
 
 TBaseSceneObject::TBaseSceneObject(TBaseSceneObject* parent)
 {
@@ -95,6 +134,8 @@ TBaseSceneObject::~TBaseSceneObject()
 void TBaseSceneObject::Detach()
 {
     if (!m_Parent) return;
+    // Views find appended children by their place; a removal moves them.
+    ++g_DrawnStamp;
     m_Parent->m_Children[m_IndexInParent] = nullptr;
     ++m_Parent->m_Holes;
     if (m_Parent->m_Holes > 64 && m_Parent->m_Holes * 2 > static_cast<int>(m_Parent->m_Children.size()))
@@ -111,6 +152,8 @@ void TBaseSceneObject::SetParent(TBaseSceneObject* parent)
         if (p == this) return;  // would make a cycle
     Detach();
     if (parent) {
+        // A drawn leaf that gets children: views walk past leaves.
+        if (parent->Count() == 0) parent->DrawnChanged();
         m_Parent = parent;
         m_IndexInParent = static_cast<int>(parent->m_Children.size());
         parent->m_Children.push_back(this);
@@ -149,6 +192,7 @@ void TBaseSceneObject::DeleteChildren()
     std::vector<TBaseSceneObject*> children;
     children.swap(m_Children);
     m_Holes = 0;
+    if (!children.empty()) ++g_DrawnStamp;
     for (TBaseSceneObject* c : children)
         if (c) {
             c->m_Parent = nullptr;
@@ -159,74 +203,92 @@ void TBaseSceneObject::DeleteChildren()
 
 void TBaseSceneObject::RebuildMatrix()
 {
-    TVector3f right = VectorNormalize(VectorCrossProduct(m_Up, m_Direction));
-    m_Matrix.SetRow(0, right * m_Scale.X, 0);
-    m_Matrix.SetRow(1, m_Up * m_Scale.Y, 0);
-    m_Matrix.SetRow(2, m_Direction * m_Scale.Z, 0);
-    m_Matrix.SetRow(3, m_Position, 1);
+    TTransform& t = Own();
+    DrawnChanged();
+    TVector3f right = VectorNormalize(VectorCrossProduct(t.Up, t.Direction));
+    t.Matrix.SetRow(0, right * t.Scale.X, 0);
+    t.Matrix.SetRow(1, t.Up * t.Scale.Y, 0);
+    t.Matrix.SetRow(2, t.Direction * t.Scale.Z, 0);
+    t.Matrix.SetRow(3, t.Position, 1);
 }
 
 void TBaseSceneObject::ReadFieldsFromMatrix()
 {
-    m_Position = m_Matrix.Row3(3);
-    m_Scale = {VectorLength(m_Matrix.Row3(0)), VectorLength(m_Matrix.Row3(1)), VectorLength(m_Matrix.Row3(2))};
-    m_Direction = VectorNormalize(m_Matrix.Row3(2));
-    m_Up = VectorNormalize(m_Matrix.Row3(1));
+    TTransform& t = Own();
+    t.Position = t.Matrix.Row3(3);
+    t.Scale = {VectorLength(t.Matrix.Row3(0)), VectorLength(t.Matrix.Row3(1)), VectorLength(t.Matrix.Row3(2))};
+    t.Direction = VectorNormalize(t.Matrix.Row3(2));
+    t.Up = VectorNormalize(t.Matrix.Row3(1));
 }
 
 void TBaseSceneObject::SetPosition(const TVector3f& p)
 {
-    m_Position = p;
-    m_Matrix.SetRow(3, p, 1);
+    TTransform& t = Own();
+    t.Position = p;
+    t.Matrix.SetRow(3, p, 1);
+    DrawnChanged();
 }
 
 void TBaseSceneObject::SetDirection(const TVector3f& d)
 {
+    TTransform& t = Own();
     TVector3f dir = VectorNormalize(d);
     if (VectorLength(dir) == 0) return;
-    m_Direction = dir;
+    t.Direction = dir;
     // Keep Up perpendicular; pick another axis when it is parallel.
-    TVector3f right = VectorCrossProduct(m_Up, m_Direction);
+    TVector3f right = VectorCrossProduct(t.Up, t.Direction);
     if (VectorLength(right) < 1e-6f) {
         TVector3f alt = std::abs(dir.Z) < 0.9f ? TVector3f{0, 0, 1} : TVector3f{0, 1, 0};
-        right = VectorCrossProduct(alt, m_Direction);
+        right = VectorCrossProduct(alt, t.Direction);
     }
-    m_Up = VectorNormalize(VectorCrossProduct(m_Direction, VectorNormalize(right)));
+    t.Up = VectorNormalize(VectorCrossProduct(t.Direction, VectorNormalize(right)));
     RebuildMatrix();
 }
 
 void TBaseSceneObject::SetUp(const TVector3f& u)
 {
+    TTransform& t = Own();
     TVector3f up = VectorNormalize(u);
     if (VectorLength(up) == 0) return;
-    TVector3f right = VectorCrossProduct(up, m_Direction);
+    TVector3f right = VectorCrossProduct(up, t.Direction);
     if (VectorLength(right) < 1e-6f) {
         // Up along Direction: turn Direction instead, keeping the old up.
-        TVector3f d = VectorCrossProduct(VectorNormalize(VectorCrossProduct(m_Up, up)), up);
+        TVector3f d = VectorCrossProduct(VectorNormalize(VectorCrossProduct(t.Up, up)), up);
         if (VectorLength(d) < 1e-6f) return;
-        m_Direction = VectorNormalize(d);
-        right = VectorCrossProduct(up, m_Direction);
+        t.Direction = VectorNormalize(d);
+        right = VectorCrossProduct(up, t.Direction);
     }
-    m_Up = VectorNormalize(VectorCrossProduct(m_Direction, VectorNormalize(right)));
+    t.Up = VectorNormalize(VectorCrossProduct(t.Direction, VectorNormalize(right)));
     RebuildMatrix();
 }
 
 void TBaseSceneObject::SetScale(const TVector3f& s)
 {
-    m_Scale = s;
+    TTransform& t = Own();
+    t.Scale = s;
     RebuildMatrix();
 }
 
 void TBaseSceneObject::SetMatrix(const TMatrix4f& m)
 {
-    m_Matrix = m;
+    TTransform& t = Own();
+    t.Matrix = m;
     ReadFieldsFromMatrix();
+    DrawnChanged();
+}
+
+const TBaseSceneObject::TTransform TBaseSceneObject::kIdentity{};
+
+TBaseSceneObject::TTransform& TBaseSceneObject::Own()
+{
+    if (!m_Transform) m_Transform = std::make_unique<TTransform>();
+    return *m_Transform;
 }
 
 TMatrix4f TBaseSceneObject::AbsoluteMatrix() const
 {
-    TMatrix4f m = m_Matrix;
-    for (const TBaseSceneObject* p = m_Parent; p; p = p->m_Parent) m = m * p->m_Matrix;
+    TMatrix4f m = Matrix();
+    for (const TBaseSceneObject* p = m_Parent; p; p = p->m_Parent) m = m * p->Matrix();
     return m;
 }
 
@@ -253,7 +315,7 @@ void TBaseSceneObject::GrowBox(TAABB& box, const TMatrix4f& m, bool withChildren
 {
     GrowOwnBox(box, m);
     if (!withChildren) return;
-    ForEachChild([&](const TBaseSceneObject* c) { c->GrowBox(box, c->m_Matrix * m, true); });
+    ForEachChild([&](const TBaseSceneObject* c) { c->GrowBox(box, c->Matrix() * m, true); });
 }
 
 TAABB TBaseSceneObject::BoundingBoxAbsolute(bool withChildren) const
@@ -282,9 +344,88 @@ void TDummyCube::GrowOwnBox(TAABB& box, const TMatrix4f& m) const
     box.Include(TransformBox(cube, m));
 }
 
+TLines::~TLines()
+{
+    if (m_ChangeSlot >= 0) g_Changes[std::size_t(m_ChangeSlot)] = nullptr;
+}
+
+void TLines::Changed(TDrawnChange what)
+{
+    if (!Drawn()) return;
+    if (what == TDrawnChange::Other) {
+        DrawnChanged();
+        return;
+    }
+    if (m_ChangeSlot >= 0) return;
+    if (g_Changes.size() >= kMaxChanges) {
+        DrawnChanged();
+        return;
+    }
+    m_ChangeSlot = static_cast<std::int32_t>(g_Changes.size());
+    g_Changes.push_back(this);
+}
+
+std::vector<TLines*> TLines::TakeChanges()
+{
+    std::vector<TLines*> r;
+    r.swap(g_Changes);
+    for (TLines* l : r)
+        if (l) l->m_ChangeSlot = -1;
+    ++g_Taken;
+    return r;
+}
+
+std::uint64_t TLines::Taken() { return g_Taken; }
+
+void TLines::AddNode(const TVector3f& v)
+{
+    if (m_Shared) {
+        // Its own copy from now on.
+        const float* p = m_Shared;
+        const int n = m_SharedCount;
+        m_Shared = nullptr;
+        m_SharedCount = 0;
+        m_Own = std::make_unique<TAffineVectorList>();
+        m_Own->SetCapacity(n + 1);
+        for (int i = 0; i < n; ++i) m_Own->Add(p[3 * i], p[3 * i + 1], p[3 * i + 2]);
+        Rewritten();
+        DrawnChanged();
+    }
+    if (!m_Own) m_Own = std::make_unique<TAffineVectorList>();
+    m_Own->Add(v);
+    ++m_Revision;
+    Changed(TDrawnChange::NodesAppended);
+}
+
+void TLines::ReserveNodes(int n)
+{
+    if (m_Shared || n <= 0) return;
+    if (!m_Own) m_Own = std::make_unique<TAffineVectorList>();
+    m_Own->SetCapacity(n);
+}
+
+void TLines::ClearNodes()
+{
+    m_Shared = nullptr;
+    m_SharedCount = 0;
+    m_Own.reset();
+    Rewritten();
+    DrawnChanged();
+}
+
+void TLines::ShareNodes(const float* xyz, int count)
+{
+    m_Own.reset();
+    m_Shared = count > 0 ? xyz : nullptr;
+    m_SharedCount = count > 0 ? count : 0;
+    Rewritten();
+    DrawnChanged();
+}
+
 void TLines::GrowOwnBox(TAABB& box, const TMatrix4f& m) const
 {
-    for (const TVector3f& v : m_Nodes.Items()) box.Include(VectorTransform(v, m));
+    const int n = NodeCount();
+    for (int i = 0; i < n; ++i) box.Include(VectorTransform(Node(i), m));
 }
 
 std::vector<float> TXYZGrid::Ticks(const TSamplingScale& s)

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -89,6 +90,48 @@ private:
     std::uint64_t m_RewriteRevision = 0;
 };
 
+class TBaseSceneObject;
+class TLines;
+
+// A value of a scene object that a view draws: a change of it tells the
+// object, so that a view that has drawn the object draws it again. Reads as
+// the value itself.
+template <class T, class Tag>
+class TDrawnValue {
+public:
+    constexpr TDrawnValue(const T& v = T{}) : m_Value(v) {}
+    TDrawnValue(const TDrawnValue&) = delete;
+    TDrawnValue& operator=(const TDrawnValue& o) { return *this = o.m_Value; }
+    TDrawnValue& operator=(const T& v)
+    {
+        if (!(m_Value == v)) {
+            m_Value = v;
+            Tag::Changed(this);
+        }
+        return *this;
+    }
+    operator const T&() const { return m_Value; }
+    const T& Value() const { return m_Value; }
+
+private:
+    T m_Value;
+};
+
+// What changed in an object a view has drawn.
+enum class TDrawnChange { Other, Colour, NodesAppended };
+
+struct TVisibleTag {
+    static void Changed(void* field);
+};
+struct TLineColorTag {
+    static void Changed(void* field);
+};
+// The other values of a line that decide its look, by field.
+template <int Field>
+struct TLineStyleTag {
+    static void Changed(void* field);
+};
+
 class TBaseSceneObject {
 public:
     explicit TBaseSceneObject(TBaseSceneObject* parent = nullptr);
@@ -98,7 +141,7 @@ public:
 
     std::string Name;
     // Hidden objects are not drawn, nor are their children.
-    bool Visible = true;
+    TDrawnValue<bool, TVisibleTag> Visible{true};
     // Offered to picking by the program; the scene layer only stores it.
     bool Pickable = true;
 
@@ -125,10 +168,10 @@ public:
     // SetAbsoluteMatrix is kept exactly, skew included; the four properties
     // then read back what it holds (rows 4, 3 and 2 normalised, row lengths),
     // and setting Position afterwards replaces only its fourth row.
-    const TVector3f& Position() const { return m_Position; }
-    const TVector3f& Direction() const { return m_Direction; }
-    const TVector3f& Up() const { return m_Up; }
-    const TVector3f& Scale() const { return m_Scale; }
+    const TVector3f& Position() const { return Tf().Position; }
+    const TVector3f& Direction() const { return Tf().Direction; }
+    const TVector3f& Up() const { return Tf().Up; }
+    const TVector3f& Scale() const { return Tf().Scale; }
     void SetPosition(const TVector3f& p);
     void SetPosition(float x, float y, float z) { SetPosition({x, y, z}); }
     // Direction and Up are normalised; Up is made perpendicular to Direction.
@@ -137,7 +180,7 @@ public:
     void SetScale(const TVector3f& s);
     void SetScale(float x, float y, float z) { SetScale({x, y, z}); }
 
-    const TMatrix4f& Matrix() const { return m_Matrix; }
+    const TMatrix4f& Matrix() const { return Tf().Matrix; }
     void SetMatrix(const TMatrix4f& m);
     // Local to world: Matrix() * Parent()->AbsoluteMatrix().
     TMatrix4f AbsoluteMatrix() const;
@@ -168,8 +211,23 @@ public:
     // (tree structure, line nodes); global to the process.
     static std::uint64_t StructureStamp();
 
+    // A view marks what it draws; from then on a change of the object is
+    // counted in DrawnStamp, except a line's new colour and nodes appended
+    // to a line, which the line keeps for the views (TLines::TakeChanges).
+    // Appending a new object to a parent that has children counts nowhere:
+    // a view finds it there. Global to the process.
+    void MarkDrawn() const { m_Drawn = true; }
+    bool Drawn() const { return m_Drawn; }
+    static std::uint64_t DrawnStamp();
+    // The children as stored, with a null pointer where one was removed
+    // until the next compaction; for views that walk large trees.
+    const std::vector<TBaseSceneObject*>& ChildSlots() const { return m_Children; }
+
 protected:
     static void Touch();
+    // Counts a change of a drawn object in DrawnStamp.
+    void DrawnChanged() const;
+    friend struct TVisibleTag;
 
 private:
     void GrowBox(TAABB& box, const TMatrix4f& m, bool withChildren) const;
@@ -179,16 +237,25 @@ private:
     void Detach();
 
     TBaseSceneObject* m_Parent = nullptr;
+    mutable bool m_Drawn = false;
     int m_IndexInParent = -1;
     // Freed children leave a null slot until the next compaction, so that
     // freeing tens of thousands of children one by one stays linear.
     mutable std::vector<TBaseSceneObject*> m_Children;
     mutable int m_Holes = 0;
-    TVector3f m_Position{0, 0, 0};
-    TVector3f m_Direction{0, 0, 1};
-    TVector3f m_Up{0, 1, 0};
-    TVector3f m_Scale{1, 1, 1};
-    TMatrix4f m_Matrix;
+    // The local transform; an object never moved keeps none and reads the
+    // identity (most objects are path lines, a million or more).
+    struct TTransform {
+        TVector3f Position{0, 0, 0};
+        TVector3f Direction{0, 0, 1};
+        TVector3f Up{0, 1, 0};
+        TVector3f Scale{1, 1, 1};
+        TMatrix4f Matrix;
+    };
+    static const TTransform kIdentity;
+    const TTransform& Tf() const { return m_Transform ? *m_Transform : kIdentity; }
+    TTransform& Own();
+    std::unique_ptr<TTransform> m_Transform;
 };
 
 // A group object; optionally drawn as the outline of a cube of CubeSize
@@ -203,31 +270,71 @@ public:
     void GrowOwnBox(TAABB& box, const TMatrix4f& m) const override;
 };
 
-enum TLineNodesAspect { lnaInvisible, lnaAxes, lnaCube };
+enum TLineNodesAspect : std::uint8_t { lnaInvisible, lnaAxes, lnaCube };
 
-// A polyline through its nodes, drawn as one line strip.
+// A polyline through its nodes, drawn as one line strip. Its nodes are its
+// own, or held elsewhere and only shared with it (ShareNodes).
 class TLines : public TBaseSceneObject {
 public:
     using TBaseSceneObject::TBaseSceneObject;
-    TColorVector LineColor{1, 1, 1, 1};
+    ~TLines() override;
+    TDrawnValue<TColorVector, TLineColorTag> LineColor{{1, 1, 1, 1}};
     // 16-bit stipple pattern, one bit per pixel, least significant first.
-    std::uint16_t LinePattern = 0xFFFF;
-    float LineWidth = 1.0f;
-    TLineNodesAspect NodesAspect = lnaAxes;
-    float NodeSize = 1.0f;
+    TDrawnValue<std::uint16_t, TLineStyleTag<0>> LinePattern{0xFFFF};
+    TDrawnValue<TLineNodesAspect, TLineStyleTag<2>> NodesAspect{lnaAxes};
+    TDrawnValue<float, TLineStyleTag<1>> LineWidth{1.0f};
+    TDrawnValue<float, TLineStyleTag<3>> NodeSize{1.0f};
 
-    void AddNode(float x, float y, float z) { m_Nodes.Add(x, y, z); }
-    void AddNode(const TVector3f& v) { m_Nodes.Add(v); }
-    void ReserveNodes(int n) { m_Nodes.SetCapacity(n); }
-    void ClearNodes() { m_Nodes.Clear(); }
-    int NodeCount() const { return m_Nodes.Count(); }
-    const TVector3f& Node(int i) const { return m_Nodes[i]; }
-    const TAffineVectorList& Nodes() const { return m_Nodes; }
+    void AddNode(float x, float y, float z) { AddNode({x, y, z}); }
+    void AddNode(const TVector3f& v);
+    void ReserveNodes(int n);
+    void ClearNodes();
+    // From now on the line draws the count nodes at xyz (X, Y, Z of each in
+    // turn) in place of its own nodes, which it drops. They are not copied:
+    // they must stay as they are until ClearNodes or the line's end.
+    void ShareNodes(const float* xyz, int count);
+    int NodeCount() const { return m_Shared ? m_SharedCount : m_Own ? m_Own->Count() : 0; }
+    TVector3f Node(int i) const
+    {
+        if (!m_Shared) return (*m_Own)[i];
+        const float* p = m_Shared + 3 * std::size_t(i);
+        return {p[0], p[1], p[2]};
+    }
+    // X, Y, Z of each node in turn.
+    const float* NodeData() const
+    {
+        return m_Shared ? m_Shared : m_Own ? reinterpret_cast<const float*>(m_Own->Data()) : nullptr;
+    }
+    // Counts changes of the nodes, and the last change other than appending:
+    // nodes seen at a revision not older than that one are still the first
+    // of the line's nodes.
+    std::uint32_t NodesRevision() const { return m_Revision; }
+    std::uint32_t NodesRewriteRevision() const { return m_RewriteRevision; }
 
     void GrowOwnBox(TAABB& box, const TMatrix4f& m) const override;
 
+    // The drawn lines whose colour changed or whose nodes grew since a view
+    // last took them, each once; taking them empties the list. When a view
+    // other than the one that took them last asks, it must look at every
+    // line itself: Taken() tells how often they were taken.
+    static std::vector<TLines*> TakeChanges();
+    static std::uint64_t Taken();
+    // The view's own index of the line (-1 until it sets one).
+    mutable std::int32_t ViewSlot = -1;
+
 private:
-    TAffineVectorList m_Nodes;
+    friend struct TLineColorTag;
+    template <int> friend struct TLineStyleTag;
+    void Changed(TDrawnChange what);
+
+    void Rewritten() { m_RewriteRevision = ++m_Revision; }
+
+    // Its own nodes, made when the first is added: most lines share theirs.
+    std::unique_ptr<TAffineVectorList> m_Own;
+    const float* m_Shared = nullptr;
+    std::int32_t m_SharedCount = 0;
+    std::int32_t m_ChangeSlot = -1;  // in the list of changes, or -1
+    std::uint32_t m_Revision = 0, m_RewriteRevision = 0;
 };
 
 struct TSamplingScale {

@@ -188,10 +188,10 @@ TEST(Lines, NodesReadBackInOrder)
     l.AddNode(0.1, 0.2, 0.3);  // doubles round to single precision
     EXPECT_EQ(l.NodeCount(), 2);
     EXPECT_EQ(l.Node(1), (TVector3f{0.1f, 0.2f, 0.3f}));
-    const auto rev = l.Nodes().Revision();
+    const auto rev = l.NodesRevision();
     l.ClearNodes();
     EXPECT_EQ(l.NodeCount(), 0);
-    EXPECT_NE(l.Nodes().Revision(), rev);
+    EXPECT_NE(l.NodesRevision(), rev);
 }
 
 TEST(RayCast, NearestHitPointAndNormal)

@@ -6,15 +6,25 @@
 #include <QOpenGLFunctions_2_1>
 #include <QOpenGLShaderProgram>
 #include <QOpenGLVersionFunctionsFactory>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
+#include <new>
 #include <tuple>
 #include <unordered_map>
 #include <vector>
+
+#ifndef GL_PRIMITIVE_RESTART
+#define GL_PRIMITIVE_RESTART 0x8F9D
+#endif
+#ifndef GL_PRIMITIVE_RESTART_FIXED_INDEX
+#define GL_PRIMITIVE_RESTART_FIXED_INDEX 0x8D69
+#endif
 
 namespace scene {
 
@@ -57,22 +67,54 @@ void main()
 }
 )";
 
-// Line objects share big vertex buffers: each has a slot in a page, so that
-// tens of thousands of paths draw with a few multi-draw calls.
+// Line nodes lie in big vertex buffers ("pages"), a slot of them per line
+// object; lines go in batches, one per parent, and each batch draws its
+// visible lines by style with one strip list per page and style, the
+// strips parted by the restart index.
 struct TLinePage {
     GLuint Vbo = 0;
     int Capacity = 0;
     int Used = 0;
 };
 
-struct TLineSlot {
-    int Page = -1;
-    int First = 0;
-    int Capacity = 0;
-    int Count = 0;  // nodes on the GPU
-    std::uint64_t Revision = ~0ull;
-    int Seen = 0;
-    TAABB Box;  // of the nodes on the GPU, local coordinates
+constexpr GLuint kRestart = 0xFFFFFFFFu;
+
+// One line object of a batch: its slot (a node position over all pages,
+// page * kPageNodes + offset), its nodes there, and where its strip is in
+// its style's list (-1: not in one, hidden or without nodes).
+struct TLineRec {
+    const TLines* Line = nullptr;
+    std::int32_t Pos = -1;
+    std::int32_t Count = 0;
+    std::int32_t Capacity = 0;
+    std::int32_t Run = -1;
+    std::uint32_t Revision = 0;  // of the nodes on the GPU (low bits)
+    std::uint32_t Style = 0;
+};
+
+struct TLineStyle {
+    TColorVector Color;
+    std::uint16_t Pattern;
+    float Width;
+    bool Points;
+    float PointSize;
+    auto Key() const { return std::make_tuple(Color.X, Color.Y, Color.Z, Color.W, Pattern, Width, Points, PointSize); }
+    bool operator==(const TLineStyle& o) const { return Key() == o.Key(); }
+};
+
+TLineStyle StyleOf(const TLines& l)
+{
+    return {l.LineColor, l.LinePattern, l.LineWidth, l.NodesAspect != lnaInvisible, l.NodeSize};
+}
+
+// The strips of one style in one page of a batch.
+struct TStrips {
+    int Page = 0;
+    std::uint32_t Style = 0;
+    GLuint Ibo = 0;
+    int Capacity = 0, Used = 0;
+    int Drawn = 0;  // drawn up to here on the framebuffer kept
+    int Dead = 0;   // indices of strips taken out
 };
 
 struct TMeshBuffer {
@@ -87,32 +129,29 @@ struct TMeshBuffer {
 // Nodes to send to a page: one contiguous piece of a line.
 struct TNodeJob {
     int Page, Dst;
-    const TVector3f* Src;
+    const float* Src;
     int Count;
 };
 
-// One line object to draw this frame.
-struct TLineItem {
-    TMatrix4f Matrix;
-    TColorVector Color;
-    std::uint16_t Pattern;
-    float Width;
-    int Page, First, Count;
-    bool Points;
-    float PointSize;
+// Simple 64-bit hash of what a frame draws besides its lines.
+struct TPrint {
+    std::uint64_t H = 1469598103934665603ull;
+    void Bytes(const void* p, std::size_t n)
+    {
+        const auto* b = static_cast<const unsigned char*>(p);
+        for (std::size_t i = 0; i < n; ++i) H = (H ^ b[i]) * 1099511628211ull;
+    }
+    template <class T> void Add(const T& v) { Bytes(&v, sizeof v); }
+    void Add(const TMatrix4f& m) { Bytes(m.Data(), sizeof m.M); }
 };
 
-bool StyleLess(const TLineItem& a, const TLineItem& b)
-{
-    if (a.Page != b.Page) return a.Page < b.Page;
-    int c = std::memcmp(a.Matrix.Data(), b.Matrix.Data(), sizeof(a.Matrix.M));
-    if (c != 0) return c < 0;
-    auto ka = std::make_tuple(a.Color.X, a.Color.Y, a.Color.Z, a.Color.W, a.Pattern, a.Width, a.Points, a.PointSize);
-    auto kb = std::make_tuple(b.Color.X, b.Color.Y, b.Color.Z, b.Color.W, b.Pattern, b.Width, b.Points, b.PointSize);
-    return ka < kb;
-}
+// Indices per piece sent or drawn at once: a frame of many large lines
+// keeps the software renderer's binning of one piece only.
+constexpr int kDrawPiece = 1 << 14;
 
-bool SameStyle(const TLineItem& a, const TLineItem& b) { return !StyleLess(a, b) && !StyleLess(b, a); }
+// What a frame may spend on lines beyond its first piece: the rest is drawn
+// by the frames that follow, over the picture kept.
+constexpr std::int64_t kLineBudgetNs = 15'000'000;
 
 }  // namespace
 
@@ -132,15 +171,54 @@ struct TSceneViewer::TRenderer {
     bool MeshesDrawn = false;
     int Frame = 0;
     std::uint64_t NodeBytes = 0;
+    std::uint64_t NodesDrawn = 0;
     int NodeUploads = 0;
     std::unordered_map<std::uint64_t, TMeshBuffer> Meshes;
-    std::unordered_map<std::uint64_t, TLineSlot> Lines;
+    // Node pages by their first position / kPageNodes; a page larger than
+    // kPageNodes leaves the places after it empty.
     std::vector<TLinePage> Pages;
     long long LiveNodes = 0, WastedNodes = 0;
     std::uint64_t UploadedBytes = 0;
-    std::vector<TLineItem> Items;
     std::vector<TNodeJob> Jobs;
-    std::vector<TVector3f> Staging;
+    std::vector<float> Staging;
+    std::vector<GLuint> IndexStaging;
+
+    struct TBatch {
+        const TBaseSceneObject* Anchor = nullptr;
+        bool Self = false;  // a line drawn with its own transform
+        std::vector<TLineRec> Lines;
+        // Children walked as usual, and how far the children were looked at.
+        std::vector<const TBaseSceneObject*> Others;
+        std::size_t SlotsSeen = 0;
+        std::vector<TStrips> Strips;
+        // Strips that continue a drawn line's strip with the nodes it got
+        // since (by the line's place in Lines): where each starts, its length.
+        std::unordered_map<std::size_t, std::vector<std::pair<int, int>>> More;
+        std::unordered_map<std::size_t, int> MainLength;
+        TAABB Box;  // of the visible lines, the anchor's coordinates
+        TMatrix4f World;
+        int Seen = 0;
+        bool Drawn = false;  // in this frame's picture
+    };
+    std::vector<std::unique_ptr<TBatch>> Batches;
+    std::unordered_map<const TBaseSceneObject*, TBatch*> BatchOf;
+    std::vector<TLineStyle> Styles;
+    // Primitive restart (with the buffer copies of OpenGL 3.1): without it
+    // every frame draws every line, one strip each.
+    bool Restart = false;
+    // What the picture kept in the framebuffer was drawn from.
+    bool Kept = false;
+    std::uint64_t DrawnStamp = 0, Taken = 0, KeptPrint = 0;
+    TPrint Print;
+    TMatrix4f KeptView, KeptProjection;
+    int KeptW = 0, KeptH = 0;
+    TColorVector KeptBackground;
+    TAABB ProjectionBox;
+    bool Incremental = false;  // this frame adds to the picture kept
+    bool Rebuild = false;      // this frame walks every line
+    bool Forget = false;       // the next frame walks every line again
+    bool Pending = false;      // lines left for the next frame to draw
+    bool OutOfMemory = false;  // an allocation failed since last told
     struct TMeshItem {
         const TBaseMesh* Mesh;
         TMatrix4f World;
@@ -174,12 +252,43 @@ struct TSceneViewer::TRenderer {
 
     void ReleaseLines()
     {
-        for (TLinePage& p : Pages) Gl->glDeleteBuffers(1, &p.Vbo);
-        Pages.clear();
+        for (TLinePage& p : Pages)
+            if (p.Vbo) Gl->glDeleteBuffers(1, &p.Vbo);
         // With their room: the paths of a big job leave much of it.
-        decltype(Lines)().swap(Lines);
-        std::vector<TLineItem>().swap(Items);
+        std::vector<TLinePage>().swap(Pages);
+        for (auto& b : Batches) DeleteStrips(*b);
+        Batches.clear();
+        decltype(BatchOf)().swap(BatchOf);
+        Styles.clear();
+        StyleIds.clear();
+        LastStyle = 0;
+        std::vector<TNodeJob>().swap(Jobs);
         LiveNodes = WastedNodes = 0;
+        Kept = false;
+    }
+
+    void DeleteStrips(TBatch& b)
+    {
+        for (TStrips& st : b.Strips)
+            if (st.Ibo) Gl->glDeleteBuffers(1, &st.Ibo);
+        b.Strips.clear();
+    }
+
+    // A buffer of bytes for target, or 0 when the renderer has no room.
+    GLuint NewBuffer(GLenum target, GLsizeiptr bytes)
+    {
+        GLuint b = 0;
+        Gl->glGenBuffers(1, &b);
+        Gl->glBindBuffer(target, b);
+        while (Gl->glGetError() != GL_NO_ERROR) {
+        }
+        Gl->glBufferData(target, bytes, nullptr, GL_DYNAMIC_DRAW);
+        if (Gl->glGetError() == GL_OUT_OF_MEMORY) {
+            Gl->glBindBuffer(target, 0);
+            Gl->glDeleteBuffers(1, &b);
+            throw std::bad_alloc();
+        }
+        return b;
     }
 
     void LoadMatrix(const TMatrix4f& world, const TMatrix4f& view)
@@ -210,9 +319,19 @@ struct TSceneViewer::TRenderer {
             TMeshBuffer& b = Meshes[mo->Vertices.Id()];
             b.Seen = Frame;
             if (b.Revision != mo->Vertices.Revision()) Upload(*mo, b);
+            Print.Add(mo->Vertices.Id());
+            Print.Add(mo->Vertices.Revision());
+            Print.Add(mo->Mode);
             Bounds.Include(TransformBox(b.Box, world));
         }
         MeshItems.push_back({&mesh, world});
+        const TMaterial& m = mesh.Material;
+        for (const TFaceProperties* f : {&m.FrontProperties, &m.BackProperties}) {
+            Print.Add(f->Ambient);
+            Print.Add(f->Diffuse);
+        }
+        Print.Add(m.FaceCulling);
+        Print.Add(mesh.MeshObjects.Count());
     }
 
     void DrawMesh(const TBaseMesh& mesh, const TMatrix4f& world, const TMatrix4f& view)
@@ -337,75 +456,396 @@ struct TSceneViewer::TRenderer {
 
     // ------------------------------------------------------------ lines
 
+    TLinePage& PageAt(int pos) { return Pages[std::size_t(pos / kPageNodes)]; }
+
     // A slot of `count` nodes and some room to grow; the line's nodes on the
     // GPU so far move along (by a copy between buffers where possible).
-    void AllocateSlot(TLineSlot& s, int count, const TAffineVectorList& nodes)
+    void AllocateSlot(TLineRec& r, int count, const float* nodes)
     {
-        // A path made at once gets an exact slot, so that fresh slots lie
+        // A path made at once gets an exact slot, so that fresh kids lie
         // end to end and go up together; a growing one doubles.
-        const int cap = s.Page < 0 ? std::max(count, 2) : std::max(2 * count, 16);
+        const int cap = r.Pos < 0 ? std::max(count, 2) : std::max(2 * count, 16);
         int page = -1;
-        if (cap <= kPageNodes) {
-            for (int i = int(Pages.size()) - 1; i >= 0 && i >= int(Pages.size()) - 2; --i)
-                if (Pages[i].Capacity - Pages[i].Used >= cap) {
+        if (cap <= kPageNodes && !Pages.empty()) {
+            // The last page and the one before it, if they have room.
+            int seen = 0;
+            for (int i = int(Pages.size()) - 1; i >= 0 && seen < 2; --i) {
+                if (!Pages[std::size_t(i)].Vbo) continue;
+                ++seen;
+                if (Pages[std::size_t(i)].Capacity - Pages[std::size_t(i)].Used >= cap) {
                     page = i;
                     break;
                 }
+            }
         }
         if (page < 0) {
+            const int places = (std::max(cap, kPageNodes) + kPageNodes - 1) / kPageNodes;
+            if (Pages.size() + std::size_t(places) > std::size_t(INT32_MAX / kPageNodes)) throw std::bad_alloc();
             TLinePage p;
             p.Capacity = std::max(cap, kPageNodes);
-            Gl->glGenBuffers(1, &p.Vbo);
-            Gl->glBindBuffer(GL_ARRAY_BUFFER, p.Vbo);
-            Gl->glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(p.Capacity) * 12, nullptr, GL_DYNAMIC_DRAW);
+            p.Vbo = NewBuffer(GL_ARRAY_BUFFER, GLsizeiptr(p.Capacity) * 12);
+            page = int(Pages.size());
             Pages.push_back(p);
-            page = int(Pages.size()) - 1;
+            Pages.resize(Pages.size() + std::size_t(places - 1));
         }
-        const int first = Pages[page].Used;
-        Pages[page].Used += cap;
-        if (s.Page >= 0 && s.Count > 0) {
+        TLinePage& to = Pages[std::size_t(page)];
+        const int pos = page * kPageNodes + to.Used;
+        to.Used += cap;
+        if (r.Pos >= 0 && r.Count > 0) {
             if (Copy) {
-                Gl->glBindBuffer(GL_COPY_READ_BUFFER, Pages[s.Page].Vbo);
-                Gl->glBindBuffer(GL_COPY_WRITE_BUFFER, Pages[page].Vbo);
-                Copy->glCopyBufferSubData(GL_COPY_READ_BUFFER, GL_COPY_WRITE_BUFFER, GLintptr(s.First) * 12,
-                                          GLintptr(first) * 12, GLsizeiptr(s.Count) * 12);
+                Gl->glBindBuffer(GL_COPY_READ_BUFFER, PageAt(r.Pos).Vbo);
+                Gl->glBindBuffer(GL_COPY_WRITE_BUFFER, to.Vbo);
+                Copy->glCopyBufferSubData(GL_COPY_READ_BUFFER, GL_COPY_WRITE_BUFFER, GLintptr(r.Pos % kPageNodes) * 12,
+                                          GLintptr(pos % kPageNodes) * 12, GLsizeiptr(r.Count) * 12);
             } else {
-                Jobs.push_back({page, first, nodes.Data(), s.Count});
+                Jobs.push_back({page, pos % kPageNodes, nodes, r.Count});
             }
         }
-        if (s.Page >= 0) WastedNodes += s.Capacity;
-        s.Page = page;
-        s.First = first;
-        s.Capacity = cap;
+        if (r.Pos >= 0) WastedNodes += r.Capacity;
+        r.Pos = pos;
+        r.Capacity = cap;
     }
 
-    // Queues what changed in the line's nodes since the last frame: only the
-    // nodes appended when nothing before them changed, all of them otherwise.
-    void PrepareLine(const TLines& line, const TMatrix4f& world)
+    void FreeSlot(TLineRec& r)
     {
-        const TAffineVectorList& nodes = line.Nodes();
-        const int n = nodes.Count();
-        if (n == 0) return;
-        TLineSlot& s = Lines[nodes.Id()];
-        s.Seen = Frame;
-        if (s.Revision != nodes.Revision()) {
-            const bool appended = s.Page >= 0 && nodes.RewriteRevision() <= s.Revision && n >= s.Count;
-            int from = appended ? s.Count : 0;
-            if (!appended) {
-                LiveNodes -= s.Count;
-                s.Count = 0;
-                s.Box = TAABB{};
-            }
-            if (s.Page < 0 || n > s.Capacity) AllocateSlot(s, n, nodes);
-            LiveNodes += n - s.Count;
-            for (int i = from; i < n; ++i) s.Box.Include(nodes[i]);
-            if (n > from) Jobs.push_back({s.Page, s.First + from, nodes.Data() + from, n - from});
-            s.Count = n;
-            s.Revision = nodes.Revision();
+        if (r.Pos < 0) return;
+        WastedNodes += r.Capacity;
+        LiveNodes -= r.Count;
+        r.Pos = -1;
+        r.Count = r.Capacity = 0;
+    }
+
+    // Queues what changed in the line's nodes: only the nodes appended when
+    // nothing before them changed, all of them otherwise. True when the
+    // nodes on the GPU changed.
+    bool SendNodes(TLineRec& r, const TLines& line)
+    {
+        const int n = line.NodeCount();
+        const std::uint32_t rev = std::uint32_t(line.NodesRevision());
+        if (r.Pos >= 0 && r.Revision == rev && r.Count == n) return false;
+        const bool appended = r.Pos >= 0 && std::uint32_t(line.NodesRewriteRevision()) <= r.Revision && n >= r.Count;
+        int from = appended ? r.Count : 0;
+        if (!appended) {
+            LiveNodes -= r.Count;
+            r.Count = 0;
         }
-        Bounds.Include(TransformBox(s.Box, world));
-        Items.push_back({world, line.LineColor, line.LinePattern, line.LineWidth, s.Page, s.First, s.Count,
-                         line.NodesAspect != lnaInvisible, line.NodeSize});
+        if (n == 0) {
+            FreeSlot(r);
+            r.Revision = rev;
+            return true;
+        }
+        const float* nodes = line.NodeData();
+        if (r.Pos < 0 || n > r.Capacity) AllocateSlot(r, n, nodes);
+        LiveNodes += n - r.Count;
+        if (n > from) Jobs.push_back({r.Pos / kPageNodes, r.Pos % kPageNodes + from, nodes + 3 * std::size_t(from), n - from});
+        r.Count = n;
+        r.Revision = rev;
+        return true;
+    }
+
+    static void GrowBox(TAABB& box, const float* p, int n)
+    {
+        for (int i = 0; i < n; ++i, p += 3) box.Include(TVector3f{p[0], p[1], p[2]});
+    }
+
+    std::uint32_t StyleId(const TLineStyle& st)
+    {
+        if (!Styles.empty() && Styles[LastStyle] == st) return LastStyle;
+        auto [it, added] = StyleIds.try_emplace(st.Key(), std::uint32_t(Styles.size()));
+        if (added) Styles.push_back(st);
+        LastStyle = it->second;
+        return it->second;
+    }
+    std::map<decltype(TLineStyle{}.Key()), std::uint32_t> StyleIds;
+    std::uint32_t LastStyle = 0;
+
+    TStrips& StripsFor(TBatch& b, int page, std::uint32_t style)
+    {
+        for (TStrips& st : b.Strips)
+            if (st.Page == page && st.Style == style) return st;
+        TStrips st;
+        st.Page = page;
+        st.Style = style;
+        b.Strips.push_back(st);
+        return b.Strips.back();
+    }
+
+    // Room for n more indices, the ones there kept.
+    void Reserve(TStrips& st, int n)
+    {
+        if (st.Capacity - st.Used >= n) return;
+        const long long want = std::max<long long>({2LL * st.Capacity, 1LL * st.Used + n, 4096});
+        if (want > INT32_MAX / 4) throw std::bad_alloc();
+        const GLuint ibo = NewBuffer(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(want) * 4);
+        if (st.Ibo && st.Used > 0) {
+            Gl->glBindBuffer(GL_COPY_READ_BUFFER, st.Ibo);
+            Gl->glBindBuffer(GL_COPY_WRITE_BUFFER, ibo);
+            Copy->glCopyBufferSubData(GL_COPY_READ_BUFFER, GL_COPY_WRITE_BUFFER, 0, 0, GLsizeiptr(st.Used) * 4);
+        }
+        if (st.Ibo) Gl->glDeleteBuffers(1, &st.Ibo);
+        st.Ibo = ibo;
+        st.Capacity = int(want);
+        Gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    }
+
+    void WriteIndices(TStrips& st, int at, const GLuint* data, int n)
+    {
+        Gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, st.Ibo);
+        Gl->glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, GLintptr(at) * 4, GLsizeiptr(n) * 4, data);
+        Gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    }
+
+    // Puts the line's strip, from its node `from` on, at the end of its
+    // style's list; returns where it starts.
+    int AddRun(TBatch& b, TLineRec& r, int from = 0)
+    {
+        if (r.Pos < 0 || r.Count - from <= 0) return -1;
+        TStrips& st = StripsFor(b, r.Pos / kPageNodes, r.Style);
+        const int n = r.Count - from + 1;
+        Reserve(st, n);
+        IndexStaging.resize(std::size_t(n));
+        const GLuint first = GLuint(r.Pos % kPageNodes + from);
+        for (int i = 0; i + 1 < n; ++i) IndexStaging[std::size_t(i)] = first + GLuint(i);
+        IndexStaging[std::size_t(n - 1)] = kRestart;
+        WriteIndices(st, st.Used, IndexStaging.data(), n);
+        const int at = st.Used;
+        st.Used += n;
+        if (from == 0) r.Run = at;
+        return at;
+    }
+
+    // Takes the line's strips out of their list: they draw nothing there.
+    void KillRun(TBatch& b, TLineRec& r, int count, std::uint32_t style, int pos)
+    {
+        if (r.Run < 0) return;
+        TStrips& st = StripsFor(b, pos / kPageNodes, style);
+        auto kill = [&](int at, int n) {
+            IndexStaging.assign(std::size_t(n), kRestart);
+            WriteIndices(st, at, IndexStaging.data(), n);
+            st.Dead += n;
+        };
+        const std::size_t index = std::size_t(&r - b.Lines.data());
+        int main = count + 1;
+        if (auto it = b.More.find(index); it != b.More.end()) {
+            for (auto [at, n] : it->second) kill(at, n);
+            // The main strip as it was when the line first grew.
+            main = b.MainLength[index];
+            b.More.erase(it);
+            b.MainLength.erase(index);
+        }
+        kill(r.Run, main);
+        r.Run = -1;
+        // Left for the next frame that draws everything.
+        if (st.Dead > (1 << 20) && st.Dead > st.Used / 2) Compact = true;
+    }
+    bool Compact = false;
+
+    // Every visible line's strip anew, in the batch's order.
+    void RebuildStrips(TBatch& b, const std::vector<char>& visible)
+    {
+        DeleteStrips(b);
+        b.More.clear();
+        b.MainLength.clear();
+        // Counted first, so that each list is made once at its size.
+        for (std::size_t i = 0; i < b.Lines.size(); ++i) {
+            TLineRec& r = b.Lines[i];
+            r.Run = -1;
+            if (!visible[i] || r.Pos < 0 || r.Count == 0) continue;
+            StripsFor(b, r.Pos / kPageNodes, r.Style).Capacity += r.Count + 1;
+        }
+        for (TStrips& st : b.Strips) {
+            const int n = st.Capacity;
+            st.Capacity = 0;
+            Reserve(st, n);
+        }
+        // Filled in pieces by list.
+        for (TStrips& st : b.Strips) {
+            IndexStaging.clear();
+            int at = 0;
+            for (TLineRec& r : b.Lines) {
+                if (r.Run != -1 || r.Pos < 0 || r.Pos / kPageNodes != st.Page || r.Style != st.Style) continue;
+                if (!visible[std::size_t(&r - b.Lines.data())] || r.Count == 0) continue;
+                r.Run = at + int(IndexStaging.size());
+                const GLuint first = GLuint(r.Pos % kPageNodes);
+                for (int k = 0; k < r.Count; ++k) IndexStaging.push_back(first + GLuint(k));
+                IndexStaging.push_back(kRestart);
+                if (IndexStaging.size() >= std::size_t(kDrawPiece)) {
+                    WriteIndices(st, at, IndexStaging.data(), int(IndexStaging.size()));
+                    at += int(IndexStaging.size());
+                    IndexStaging.clear();
+                }
+            }
+            if (!IndexStaging.empty()) WriteIndices(st, at, IndexStaging.data(), int(IndexStaging.size()));
+            st.Used = at + int(IndexStaging.size());
+        }
+        if (IndexStaging.capacity() > std::size_t(2 * kDrawPiece)) std::vector<GLuint>().swap(IndexStaging);
+    }
+
+    static bool Batchable(const TBaseSceneObject* c)
+    {
+        auto* l = dynamic_cast<const TLines*>(c);
+        return l && l->Count() == 0 && l->Matrix() == IdentityHmgMatrix();
+    }
+
+    TBatch& BatchFor(const TBaseSceneObject& anchor, bool self)
+    {
+        if (auto it = BatchOf.find(&anchor); it != BatchOf.end() && it->second->Self == self) return *it->second;
+        auto b = std::make_unique<TBatch>();
+        b->Anchor = &anchor;
+        b->Self = self;
+        TBatch& r = *b;
+        Batches.push_back(std::move(b));
+        BatchOf[&anchor] = &r;
+        return r;
+    }
+
+    // The batch's lines and other children as the anchor holds them now:
+    // records found again by the line's slot, nodes sent where they changed,
+    // the strips made anew.
+    void RebuildBatch(TBatch& b, const std::vector<const TLines*>& lines)
+    {
+        std::vector<TLineRec> recs;
+        recs.reserve(lines.size());
+        std::vector<char> visible(lines.size());
+        std::vector<char> used(b.Lines.size());
+        b.Box = TAABB{};
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const TLines& l = *lines[i];
+            TLineRec r;
+            if (l.ViewSlot >= 0 && std::size_t(l.ViewSlot) < b.Lines.size() && !used[std::size_t(l.ViewSlot)] &&
+                b.Lines[std::size_t(l.ViewSlot)].Line == &l) {
+                r = b.Lines[std::size_t(l.ViewSlot)];
+                used[std::size_t(l.ViewSlot)] = 1;
+            }
+            r.Line = &l;
+            r.Run = -1;
+            SendNodes(r, l);
+            r.Style = StyleId(StyleOf(l));
+            l.ViewSlot = std::int32_t(i);
+            l.MarkDrawn();
+            visible[i] = l.Visible;
+            if (visible[i] && r.Count > 0) GrowBox(b.Box, l.NodeData(), r.Count);
+            recs.push_back(r);
+        }
+        // Records of lines gone free their kids (their lines may be gone too).
+        for (std::size_t i = 0; i < b.Lines.size(); ++i)
+            if (!used[i]) FreeSlot(b.Lines[i]);
+        b.Lines.swap(recs);
+        std::vector<TLineRec>().swap(recs);
+        RebuildStrips(b, visible);
+    }
+
+    // A frame that walks every line: each batch as its anchor holds it now.
+    void CollectLines(const TBaseSceneObject& o, const TMatrix4f& world)
+    {
+        std::vector<const TLines*> lines;
+        std::vector<const TBaseSceneObject*> others;
+        const auto& kids = o.ChildSlots();
+        for (const TBaseSceneObject* c : kids) {
+            if (!c) continue;
+            if (Batchable(c)) lines.push_back(static_cast<const TLines*>(c));
+            else others.push_back(c);
+        }
+        if (!lines.empty() || BatchOf.count(&o)) {
+            TBatch& b = BatchFor(o, false);
+            b.Others = others;
+            b.SlotsSeen = kids.size();
+            b.World = world;
+            b.Seen = Frame;
+            RebuildBatch(b, lines);
+        }
+        for (const TBaseSceneObject* c : others) Collect(*c, world);
+    }
+
+    // A frame that adds to the picture: the children appended since the
+    // last frame. False when one of them is not a line to batch.
+    bool CollectNew(TBatch& b, const TBaseSceneObject& o)
+    {
+        const auto& kids = o.ChildSlots();
+        for (std::size_t i = b.SlotsSeen; i < kids.size(); ++i) {
+            const TBaseSceneObject* c = kids[i];
+            if (!c) continue;
+            if (!Batchable(c)) return false;
+            const auto* l = static_cast<const TLines*>(c);
+            TLineRec r;
+            r.Line = l;
+            SendNodes(r, *l);
+            r.Style = StyleId(StyleOf(*l));
+            l->ViewSlot = std::int32_t(b.Lines.size());
+            l->MarkDrawn();
+            if (l->Visible) {
+                AddRun(b, r);
+                if (r.Count > 0) GrowBox(b.Box, l->NodeData(), r.Count);
+            }
+            b.Lines.push_back(r);
+        }
+        b.SlotsSeen = kids.size();
+        return true;
+    }
+
+    // A drawn line with a new colour or new nodes: its strip goes to the end
+    // of its list, drawn over what it drew before. False when the line is
+    // not where this view keeps it.
+    bool Update(const TLines& l)
+    {
+        const TBaseSceneObject* anchor = Batchable(&l) ? l.Parent() : &l;
+        auto it = anchor ? BatchOf.find(anchor) : BatchOf.end();
+        if (it == BatchOf.end()) return false;
+        TBatch& b = *it->second;
+        if (l.ViewSlot < 0 || std::size_t(l.ViewSlot) >= b.Lines.size() || b.Lines[std::size_t(l.ViewSlot)].Line != &l)
+            return false;
+        TLineRec& r = b.Lines[std::size_t(l.ViewSlot)];
+        const int oldCount = r.Count, oldPos = r.Pos;
+        const std::uint32_t oldStyle = r.Style;
+        const TLineStyle st = StyleOf(l);
+        const TLineStyle& was = Styles[r.Style];
+        // Only a colour may change here: a pattern or a width leaves pixels.
+        if (st.Pattern != was.Pattern || st.Width != was.Width || st.Points != was.Points || st.PointSize != was.PointSize)
+            return false;
+        const bool changed = SendNodes(r, l);
+        r.Style = StyleId(st);
+        if (r.Run < 0 && oldCount > 0 && oldStyle == r.Style) return true;  // hidden
+        // A solid line that grew in place: a strip of its new part only.
+        if (changed && r.Run >= 0 && r.Pos == oldPos && oldStyle == r.Style && st.Pattern == 0xFFFF &&
+            oldCount > 0 && r.Count > oldCount) {
+            const std::size_t index = std::size_t(l.ViewSlot);
+            const int at = AddRun(b, r, oldCount - 1);
+            auto& more = b.More[index];
+            if (more.empty()) b.MainLength[index] = oldCount + 1;
+            more.push_back({at, r.Count - oldCount + 2});
+            GrowBox(b.Box, l.NodeData() + 3 * std::size_t(oldCount - 1), r.Count - oldCount + 1);
+            return true;
+        }
+        const bool shown = r.Run >= 0 || (oldCount == 0 && l.Visible);
+        // A solid line moved to a bigger slot as it grew: the part drawn
+        // before is on screen already, only the new part is to draw.
+        if (changed && r.Run >= 0 && oldStyle == r.Style && st.Pattern == 0xFFFF && oldCount > 0 && r.Count > oldCount) {
+            KillRun(b, r, oldCount, oldStyle, oldPos);
+            const bool caughtUp = [&] {
+                const TStrips& to = StripsFor(b, r.Pos / kPageNodes, r.Style);
+                return to.Drawn == to.Used;
+            }();
+            const int count = r.Count;
+            r.Count = oldCount;
+            AddRun(b, r);
+            if (caughtUp) {
+                TStrips& to = StripsFor(b, r.Pos / kPageNodes, r.Style);
+                to.Drawn = to.Used;
+            }
+            r.Count = count;
+            const std::size_t index = std::size_t(l.ViewSlot);
+            const int at = AddRun(b, r, oldCount - 1);
+            b.MainLength[index] = oldCount + 1;
+            b.More[index].push_back({at, r.Count - oldCount + 2});
+            GrowBox(b.Box, l.NodeData() + 3 * std::size_t(oldCount - 1), r.Count - oldCount + 1);
+            return true;
+        }
+        KillRun(b, r, oldCount, oldStyle, oldPos);
+        if (shown && l.Visible) {
+            AddRun(b, r);
+            if (r.Count > 0) GrowBox(b.Box, l.NodeData(), r.Count);
+        }
+        return true;
     }
 
     // Sends the queued nodes, one buffer update per run of pieces that lie
@@ -418,14 +858,17 @@ struct TSceneViewer::TRenderer {
         for (std::size_t i = 0; i < Jobs.size();) {
             std::size_t j = i + 1;
             int end = Jobs[i].Dst + Jobs[i].Count;
-            while (j < Jobs.size() && Jobs[j].Page == Jobs[i].Page && Jobs[j].Dst == end) end += Jobs[j++].Count;
-            Gl->glBindBuffer(GL_ARRAY_BUFFER, Pages[Jobs[i].Page].Vbo);
+            while (j < Jobs.size() && Jobs[j].Page == Jobs[i].Page && Jobs[j].Dst == end &&
+                   end - Jobs[i].Dst < kPageNodes / 4)
+                end += Jobs[j++].Count;
+            Gl->glBindBuffer(GL_ARRAY_BUFFER, Pages[std::size_t(Jobs[i].Page)].Vbo);
             const GLsizeiptr bytes = GLsizeiptr(end - Jobs[i].Dst) * 12;
             if (j == i + 1) {
                 Gl->glBufferSubData(GL_ARRAY_BUFFER, GLintptr(Jobs[i].Dst) * 12, bytes, Jobs[i].Src);
             } else {
                 Staging.clear();
-                for (std::size_t k = i; k < j; ++k) Staging.insert(Staging.end(), Jobs[k].Src, Jobs[k].Src + Jobs[k].Count);
+                for (std::size_t k = i; k < j; ++k)
+                    Staging.insert(Staging.end(), Jobs[k].Src, Jobs[k].Src + 3 * std::size_t(Jobs[k].Count));
                 Gl->glBufferSubData(GL_ARRAY_BUFFER, GLintptr(Jobs[i].Dst) * 12, bytes, Staging.data());
             }
             NodeBytes += std::uint64_t(bytes);
@@ -434,46 +877,111 @@ struct TSceneViewer::TRenderer {
             i = j;
         }
         Jobs.clear();
-        if (Staging.capacity() > std::size_t(kPageNodes)) std::vector<TVector3f>().swap(Staging);
+        if (Staging.capacity() > std::size_t(kPageNodes)) std::vector<float>().swap(Staging);
         Gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
     }
 
-    void DrawLineItems(const TMatrix4f& view)
+    void SetStyle(const TLineStyle& st)
     {
-        std::sort(Items.begin(), Items.end(), StyleLess);
-        std::vector<GLint> firsts;
-        std::vector<GLsizei> counts;
-        for (std::size_t i = 0; i < Items.size();) {
-            std::size_t j = i;
-            firsts.clear();
-            counts.clear();
-            while (j < Items.size() && SameStyle(Items[i], Items[j])) {
-                firsts.push_back(Items[j].First);
-                counts.push_back(Items[j].Count);
-                ++j;
+        Gl->glColor4fv(&st.Color.X);
+        Gl->glLineWidth(std::max(st.Width, 1.0f));
+        if (st.Pattern != 0xFFFF) {
+            Gl->glEnable(GL_LINE_STIPPLE);
+            Gl->glLineStipple(1, st.Pattern);
+        } else {
+            Gl->glDisable(GL_LINE_STIPPLE);
+        }
+    }
+
+    // Draws the batches' strips from where the picture kept has them drawn
+    // (from their start with `all`), by page, transform and style, as the
+    // lines of one look are drawn together; in pieces, and stops after the
+    // piece that used up the budget. True when all is drawn.
+    bool DrawLines(const TMatrix4f& view, bool all, std::int64_t budgetNs, const QElapsedTimer& clock)
+    {
+        struct TItem {
+            TBatch* Batch;
+            TStrips* Strips;
+        };
+        std::vector<TItem> items;
+        for (auto& b : Batches)
+            if (b->Drawn)
+                for (TStrips& st : b->Strips) {
+                    if (all) st.Drawn = 0;
+                    if (st.Drawn < st.Used) items.push_back({b.get(), &st});
+                }
+        std::sort(items.begin(), items.end(), [&](const TItem& a, const TItem& b) {
+            if (a.Strips->Page != b.Strips->Page) return a.Strips->Page < b.Strips->Page;
+            const int c = std::memcmp(a.Batch->World.Data(), b.Batch->World.Data(), sizeof a.Batch->World.M);
+            if (c != 0) return c < 0;
+            return Styles[a.Strips->Style].Key() < Styles[b.Strips->Style].Key();
+        });
+        Gl->glEnable(Restart43 ? GL_PRIMITIVE_RESTART_FIXED_INDEX : GL_PRIMITIVE_RESTART);
+        bool done = true;
+        for (const TItem& it : items) {
+            if (clock.nsecsElapsed() > budgetNs) {
+                done = false;
+                break;
             }
-            const TLineItem& it = Items[i];
-            LoadMatrix(it.Matrix, view);
-            Gl->glColor4fv(&it.Color.X);
-            Gl->glLineWidth(std::max(it.Width, 1.0f));
-            if (it.Pattern != 0xFFFF) {
-                Gl->glEnable(GL_LINE_STIPPLE);
-                Gl->glLineStipple(1, it.Pattern);
-            } else {
-                Gl->glDisable(GL_LINE_STIPPLE);
-            }
-            Gl->glBindBuffer(GL_ARRAY_BUFFER, Pages[it.Page].Vbo);
+            TStrips& st = *it.Strips;
+            LoadMatrix(it.Batch->World, view);
+            const TLineStyle& look = Styles[st.Style];
+            SetStyle(look);
+            Gl->glBindBuffer(GL_ARRAY_BUFFER, Pages[std::size_t(st.Page)].Vbo);
             Gl->glVertexPointer(3, GL_FLOAT, 12, nullptr);
-            Gl->glMultiDrawArrays(GL_LINE_STRIP, firsts.data(), counts.data(), GLsizei(firsts.size()));
-            if (it.Points) {
-                Gl->glPointSize(std::max(it.PointSize * 3, 1.0f));
-                Gl->glMultiDrawArrays(GL_POINTS, firsts.data(), counts.data(), GLsizei(firsts.size()));
+            Gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, st.Ibo);
+            while (st.Drawn < st.Used) {
+                const int n = std::min(kDrawPiece, st.Used - st.Drawn);
+                const void* offset = reinterpret_cast<const void*>(std::uintptr_t(st.Drawn) * 4);
+                Gl->glDrawElements(GL_LINE_STRIP, n, GL_UNSIGNED_INT, offset);
+                NodesDrawn += std::uint64_t(n);
+                if (look.Points) {
+                    Gl->glPointSize(std::max(look.PointSize * 3, 1.0f));
+                    Gl->glDrawElements(GL_POINTS, n, GL_UNSIGNED_INT, offset);
+                }
+                st.Drawn += n;
+                // The software renderer bins a piece at a time, and the
+                // budget counts what was really drawn.
+                if (st.Drawn < st.Used || n == kDrawPiece) {
+                    Gl->glFinish();
+                    if (clock.nsecsElapsed() > budgetNs) break;
+                }
             }
-            i = j;
+            if (st.Drawn < st.Used) {
+                done = false;
+                break;
+            }
+        }
+        Gl->glDisable(Restart43 ? GL_PRIMITIVE_RESTART_FIXED_INDEX : GL_PRIMITIVE_RESTART);
+        Gl->glDisable(GL_LINE_STIPPLE);
+        Gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+        Gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
+        return done;
+    }
+    bool Restart43 = false;
+
+    // Without primitive restart: each visible line a strip of its own.
+    void DrawLinesOneByOne(const TMatrix4f& view)
+    {
+        for (auto& b : Batches) {
+            if (!b->Drawn) continue;
+            LoadMatrix(b->World, view);
+            for (const TLineRec& r : b->Lines) {
+                if (r.Run < 0 || r.Pos < 0) continue;
+                const TLineStyle& look = Styles[r.Style];
+                SetStyle(look);
+                Gl->glBindBuffer(GL_ARRAY_BUFFER, PageAt(r.Pos).Vbo);
+                Gl->glVertexPointer(3, GL_FLOAT, 12, nullptr);
+                Gl->glDrawArrays(GL_LINE_STRIP, r.Pos % kPageNodes, r.Count);
+                NodesDrawn += std::uint64_t(r.Count) + 1;
+                if (look.Points) {
+                    Gl->glPointSize(std::max(look.PointSize * 3, 1.0f));
+                    Gl->glDrawArrays(GL_POINTS, r.Pos % kPageNodes, r.Count);
+                }
+            }
         }
         Gl->glDisable(GL_LINE_STIPPLE);
         Gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
-        Items.clear();
     }
 
     // ------------------------------------------------------------ others
@@ -595,31 +1103,88 @@ struct TSceneViewer::TRenderer {
         if (auto* mesh = dynamic_cast<const TBaseMesh*>(&o)) {
             for (int i = 0; i < mesh->MeshObjects.Count(); ++i)
                 if (auto it = Meshes.find(mesh->MeshObjects[i]->Vertices.Id()); it != Meshes.end()) it->second.Seen = Frame;
-        } else if (auto* line = dynamic_cast<const TLines*>(&o)) {
-            if (auto it = Lines.find(line->Nodes().Id()); it != Lines.end()) it->second.Seen = Frame;
+        }
+        if (auto it = BatchOf.find(&o); it != BatchOf.end()) {
+            it->second->Seen = Frame;
+            for (const TBaseSceneObject* c : it->second->Others) Keep(*c);
+            return;
         }
         o.ForEachChild([&](const TBaseSceneObject* c) { Keep(*c); });
     }
 
     // Walks the tree once: uploads what changed and gathers what to draw and
     // the world box of it all, so that the projection can enclose the scene.
-    void Collect(const TBaseSceneObject& o, const TMatrix4f& parent)
+    // A frame that adds to the picture walks only the objects other than
+    // batched lines and the children appended since; false when it meets
+    // what it cannot add (the frame then walks everything).
+    bool Collect(const TBaseSceneObject& o, const TMatrix4f& parent)
     {
         if (!o.Visible) {
-            Keep(o);
-            return;
+            if (Rebuild) Keep(o);
+            return true;
         }
+        o.MarkDrawn();
         const TMatrix4f world = o.Matrix() * parent;
+        Print.Add(&o);
+        Print.Add(world);
         if (auto* mesh = dynamic_cast<const TBaseMesh*>(&o)) {
             PrepareMesh(*mesh, world);
         } else if (auto* line = dynamic_cast<const TLines*>(&o)) {
-            PrepareLine(*line, world);
+            // A line of its own transform or with children: a batch of one.
+            TBatch& b = BatchFor(o, true);
+            b.World = world;
+            b.Seen = Frame;
+            b.Drawn = true;
+            if (Rebuild) RebuildBatch(b, {line});
+            Bounds.Include(TransformBox(b.Box, world));
         } else if (dynamic_cast<const TXYZGrid*>(&o) || dynamic_cast<const TArrowLine*>(&o) ||
                    (dynamic_cast<const TDummyCube*>(&o) && static_cast<const TDummyCube&>(o).VisibleAtRunTime)) {
             o.GrowOwnBox(Bounds, world);
             Others.push_back({&o, world});
+            PrintOf(o);
         }
-        o.ForEachChild([&](const TBaseSceneObject* c) { Collect(*c, world); });
+        if (Rebuild) {
+            CollectLines(o, world);
+        } else if (auto it = BatchOf.find(&o); it != BatchOf.end() && !it->second->Self) {
+            TBatch& b = *it->second;
+            b.World = world;
+            b.Seen = Frame;
+            for (const TBaseSceneObject* c : b.Others)
+                if (!Collect(*c, world)) return false;
+            if (!CollectNew(b, o)) return false;
+        } else {
+            bool ok = true;
+            o.ForEachChild([&](const TBaseSceneObject* c) {
+                if (!ok) return;
+                // A line appended to an object that had none.
+                if (Batchable(c)) ok = false;
+                else ok = Collect(*c, world);
+            });
+            if (!ok) return false;
+        }
+        if (auto it = BatchOf.find(&o); it != BatchOf.end() && !it->second->Self) {
+            it->second->Drawn = true;
+            Bounds.Include(TransformBox(it->second->Box, world));
+        }
+        return true;
+    }
+
+    // What the fingerprint of the frame holds of objects other than lines.
+    void PrintOf(const TBaseSceneObject& o)
+    {
+        if (auto* g = dynamic_cast<const TXYZGrid*>(&o)) {
+            Print.Add(g->XSamplingScale);
+            Print.Add(g->YSamplingScale);
+            Print.Add(g->LineColor);
+            Print.Add(g->LineWidth);
+        } else if (auto* a = dynamic_cast<const TArrowLine*>(&o)) {
+            for (float v : {a->Height, a->TopRadius, a->BottomRadius, a->TopArrowHeadHeight, a->TopArrowHeadRadius})
+                Print.Add(v);
+            Print.Add(a->Color);
+        } else if (auto* c = dynamic_cast<const TDummyCube*>(&o)) {
+            Print.Add(c->CubeSize);
+            Print.Add(c->EdgeColor);
+        }
     }
 
     void DrawCollected(const TMatrix4f& view)
@@ -716,36 +1281,51 @@ struct TSceneViewer::TRenderer {
         }
     }
 
+    // Batches whose anchor was not met (removed, or under a removed parent)
+    // go with their kids; freed and regrown paths leave holes: start over
+    // when they dominate, and give everything back once no line is left.
     void SweepLines()
     {
-        for (auto it = Lines.begin(); it != Lines.end();) {
-            if (it->second.Seen != Frame) {
-                WastedNodes += it->second.Capacity;
-                LiveNodes -= it->second.Count;
-                it = Lines.erase(it);
-            } else {
-                ++it;
+        for (std::size_t i = 0; i < Batches.size();) {
+            TBatch& b = *Batches[i];
+            if (b.Seen == Frame) {
+                ++i;
+                continue;
             }
+            for (TLineRec& r : b.Lines) FreeSlot(r);
+            DeleteStrips(b);
+            BatchOf.erase(b.Anchor);
+            Batches.erase(Batches.begin() + std::ptrdiff_t(i));
         }
-        // Freed and regrown paths leave holes; start over when they dominate,
-        // and give everything back once no line is left.
-        if (Lines.empty() ? !Pages.empty() : WastedNodes > 4 * kPageNodes && WastedNodes > 2 * LiveNodes)
+        if (LiveNodes == 0 ? !Pages.empty() : WastedNodes > 4 * kPageNodes && WastedNodes > 2 * LiveNodes) {
             ReleaseLines();
+            // Everything again at the next frame.
+            Forget = true;
+        }
     }
 };
 
 std::size_t TSceneViewer::LineBytes()
 {
-    // A hash node holds its link and key beside the slot; a bucket points at it.
-    return sizeof(void*) + sizeof(std::uint64_t) + sizeof(TLineSlot) + sizeof(void*) + sizeof(TLineItem);
+    // Its record and the restart index that ends its strip.
+    return sizeof(TLineRec) + sizeof(GLuint);
 }
 
-std::size_t TSceneViewer::LineNodeBytes() { return sizeof(TVector3f); }
+std::size_t TSceneViewer::LineNodeBytes()
+{
+    // The node on the GPU and its index in a strip.
+    return sizeof(TVector3f) + sizeof(GLuint);
+}
 
 std::uint64_t TSceneViewer::FrameBytes(std::uint64_t lines, std::uint64_t nodes)
 {
-    constexpr std::uint64_t kRendererPerLine = 450;
-    return lines * (LineBytes() + kRendererPerLine) + nodes * LineNodeBytes();
+    // A frame that draws them all walks them: a record and a visibility flag
+    // each, and the strips' piece staged; the software renderer bins a
+    // piece at a time, up to about 1 KB a line that crosses the view.
+    const std::uint64_t piece = std::min<std::uint64_t>(lines + nodes, kDrawPiece);
+    const std::uint64_t walk = lines > UINT64_MAX / 64 ? UINT64_MAX / 2 : lines * (sizeof(TLineRec) + 1 + 8);
+    const std::uint64_t staging = 2 * piece * sizeof(GLuint) + std::min<std::uint64_t>(nodes, kPageNodes) * 12;
+    return walk + staging + piece * 1024;
 }
 
 TSceneViewer::TSceneViewer(QWidget* parent) : QOpenGLWidget(parent), m_Renderer(std::make_unique<TRenderer>())
@@ -755,6 +1335,8 @@ TSceneViewer::TSceneViewer(QWidget* parent) : QOpenGLWidget(parent), m_Renderer(
     fmt.setProfile(QSurfaceFormat::CompatibilityProfile);
     fmt.setDepthBufferSize(24);
     setFormat(fmt);
+    // Frames that only add lines draw over the picture kept.
+    setUpdateBehavior(QOpenGLWidget::PartialUpdate);
     setMouseTracking(true);
 }
 
@@ -769,6 +1351,8 @@ std::uint64_t TSceneViewer::LineBufferBytes() const
 }
 
 bool TSceneViewer::UsesShaders() const { return m_Renderer->ShaderPath; }
+bool TSceneViewer::LinesPending() const { return m_Renderer->Pending; }
+std::uint64_t TSceneViewer::LineNodesDrawn() const { return m_Renderer->NodesDrawn; }
 
 TSceneViewer::~TSceneViewer()
 {
@@ -809,6 +1393,17 @@ void TSceneViewer::initializeGL()
     m_Renderer->Copy = fmt.version() >= qMakePair(3, 1) ? context()->extraFunctions() : nullptr;
     m_Renderer->ShaderPath =
         m_Renderer->Gl && fmt.version() >= qMakePair(3, 0) && !qEnvironmentVariableIsSet("MORVELAN_FIXED_FUNCTION");
+    // Strips parted by the restart index: the fixed one of OpenGL 4.3, or
+    // one set once for the context (3.1).
+    m_Renderer->Restart43 = fmt.version() >= qMakePair(4, 3);
+    m_Renderer->Restart = m_Renderer->Gl && m_Renderer->Copy;
+    if (m_Renderer->Restart && !m_Renderer->Restart43) {
+        using TRestartIndex = void (*)(GLuint);
+        if (auto f = reinterpret_cast<TRestartIndex>(context()->getProcAddress("glPrimitiveRestartIndex")))
+            f(kRestart);
+        else
+            m_Renderer->Restart = false;
+    }
     connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, [this] {
         if (!m_Renderer->Gl) return;
         makeCurrent();
@@ -839,22 +1434,37 @@ void TSceneViewer::paintGL()
     QOpenGLFunctions_2_1* gl = r.Gl;
     if (!gl) return;
     const qreal dpr = devicePixelRatioF();
-    gl->glViewport(0, 0, GLsizei(width() * dpr), GLsizei(height() * dpr));
-    gl->glClearColor(BackgroundColor.X, BackgroundColor.Y, BackgroundColor.Z, 1.0f);
-    gl->glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    if (m_Resizing) return;
+    const int w = int(width() * dpr), h = int(height() * dpr);
+    gl->glViewport(0, 0, w, h);
+    if (m_Resizing) {
+        gl->glClearColor(BackgroundColor.X, BackgroundColor.Y, BackgroundColor.Z, 1.0f);
+        gl->glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        r.Kept = false;
+        return;
+    }
     ++r.Frame;
     ++m_Frames;
-    if (m_Scene) {
-        r.Bounds = TAABB{};
-        r.Collect(m_Scene->Objects(), IdentityHmgMatrix());
-        r.FlushJobs();
-        Buffer();
-        m_Buffer.SceneBox = r.Bounds;
-        DrawScene(r);
-        r.SweepMeshes();
-        r.SweepLines();
+    try {
+        DrawScene(r, w, h);
+    } catch (const std::bad_alloc&) {
+        // What the lines held goes; the view shows what it can without them.
+        r.Jobs.clear();
+        r.ReleaseLines();
+        r.DrawnStamp = 0;
+        r.Forget = false;
+        r.OutOfMemory = true;
+        r.MeshItems.clear();
+        r.Others.clear();
+        gl->glClearColor(BackgroundColor.X, BackgroundColor.Y, BackgroundColor.Z, 1.0f);
+        gl->glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     }
+    if (r.OutOfMemory) {
+        r.OutOfMemory = false;
+        // Told after the frame, not from inside the paint.
+        QTimer::singleShot(0, this, [this] { emit OutOfMemory(); });
+    }
+    // What the budget left is drawn by the next frame.
+    if (r.Pending) QTimer::singleShot(0, this, [this] { update(); });
     if (OnFrame) OnFrame();
     // Once the window shows, what the first model needs can be made ready.
     if (m_Frames == 1 && !r.MeshesDrawn) QTimer::singleShot(0, this, &TSceneViewer::WarmUpMeshes);
@@ -882,25 +1492,138 @@ void TSceneViewer::WarmUpMeshes()
     doneCurrent();
 }
 
-void TSceneViewer::DrawScene(TRenderer& r)
+namespace {
+
+bool Contains(const TAABB& outer, const TAABB& inner)
+{
+    return inner.IsEmpty() || (!outer.IsEmpty() && outer.Min.X <= inner.Min.X && outer.Min.Y <= inner.Min.Y &&
+                               outer.Min.Z <= inner.Min.Z && inner.Max.X <= outer.Max.X &&
+                               inner.Max.Y <= outer.Max.Y && inner.Max.Z <= outer.Max.Z);
+}
+
+// The box grown past b by b's own size on each side where b left it.
+TAABB Outgrown(const TAABB& was, const TAABB& b)
+{
+    if (was.IsEmpty()) return b;
+    TAABB r = was;
+    const TVector3f size = b.Size();
+    const float* lo = &b.Min.X;
+    const float* hi = &b.Max.X;
+    const float* s = &size.X;
+    float* rlo = &r.Min.X;
+    float* rhi = &r.Max.X;
+    for (int i = 0; i < 3; ++i) {
+        if (lo[i] < rlo[i]) rlo[i] = lo[i] - s[i];
+        if (hi[i] > rhi[i]) rhi[i] = hi[i] + s[i];
+    }
+    return r;
+}
+
+}  // namespace
+
+// A frame draws everything, or, while nothing but new lines, nodes appended
+// to lines and new colours of lines came since the last one and the view
+// and the projection stayed, only those over the picture kept from it.
+void TSceneViewer::DrawScene(TRenderer& r, int w, int h)
 {
     QOpenGLFunctions_2_1* gl = r.Gl;
-    const TViewerBuffer& buf = Buffer();
+    if (!m_Scene) {
+        gl->glClearColor(BackgroundColor.X, BackgroundColor.Y, BackgroundColor.Z, 1.0f);
+        gl->glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        r.Kept = false;
+        return;
+    }
+    QElapsedTimer frameClock;
+    frameClock.start();
+    const bool other = TLines::Taken() != r.Taken;
+    const std::vector<TLines*> changes = TLines::TakeChanges();
+    r.Taken = TLines::Taken();
+    r.Rebuild = r.Frame == 1 || r.DrawnStamp != TBaseSceneObject::DrawnStamp() || other || r.Compact;
+    for (auto& b : r.Batches) b->Drawn = false;
+    bool collected = false;
+    if (!r.Rebuild) {
+        bool ok = true;
+        for (TLines* l : changes)
+            if (l && !(ok = r.Update(*l))) break;
+        r.Print = TPrint{};
+        r.Bounds = TAABB{};
+        collected = ok && r.Collect(m_Scene->Objects(), IdentityHmgMatrix());
+        if (!collected) {
+            r.Rebuild = true;
+            r.MeshItems.clear();
+            r.Others.clear();
+            for (auto& b : r.Batches) b->Drawn = false;
+        }
+    }
+    if (r.Rebuild) {
+        r.Compact = false;
+        r.Print = TPrint{};
+        r.Bounds = TAABB{};
+        r.Collect(m_Scene->Objects(), IdentityHmgMatrix());
+    }
+    r.FlushJobs();
+
     const TMatrix4f view = m_Camera ? m_Camera->ViewMatrix() : TMatrix4f{};
+    bool full = r.Rebuild || !r.Kept || !r.Restart || r.Print.H != r.KeptPrint || w != r.KeptW || h != r.KeptH ||
+                !(BackgroundColor == r.KeptBackground) || !(view == r.KeptView);
+    // The depth range stays while what is drawn stays inside the box it was
+    // made for; lines that leave it widen it by their extent at once, so
+    // that a growing job makes it anew only now and then.
+    TAABB box = r.Bounds;
+    if (!full) {
+        if (Contains(r.ProjectionBox, r.Bounds)) {
+            box = r.ProjectionBox;
+        } else {
+            box = Outgrown(r.ProjectionBox, r.Bounds);
+            full = true;
+        }
+    }
+    r.ProjectionBox = box;
+    Buffer();
+    m_Buffer.SceneBox = box;
+    const TViewerBuffer& buf = Buffer();
     if (!r.DepthBits) gl->glGetIntegerv(GL_DEPTH_BITS, &r.DepthBits);
     r.View = &buf;
     r.Projection = buf.ProjectionMatrix();
+    full = full || !(r.Projection == r.KeptProjection);
     r.PixelRatio = devicePixelRatioF();
+    r.Incremental = !full;
     gl->glMatrixMode(GL_PROJECTION);
     gl->glLoadMatrixf(r.Projection.Data());
     gl->glMatrixMode(GL_MODELVIEW);
     gl->glLoadIdentity();
+    if (full) {
+        gl->glClearColor(BackgroundColor.X, BackgroundColor.Y, BackgroundColor.Z, 1.0f);
+        gl->glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
     r.BeginDrawing();
-    r.Lit();
-    r.DrawCollected(view);
-    r.Unlit();
-    r.DrawLineItems(view);
+    if (full) {
+        r.Lit();
+        r.DrawCollected(view);
+        r.Unlit();
+    } else {
+        r.Unlit();
+        r.MeshItems.clear();
+        r.Others.clear();
+    }
+    r.Pending = r.Restart ? !r.DrawLines(view, full, kLineBudgetNs, frameClock) : (r.DrawLinesOneByOne(view), false);
     gl->glDisableClientState(GL_VERTEX_ARRAY);
+    // Drawn to its end here, so that what paced frames see as their cost
+    // is what they cost.
+    gl->glFinish();
+    if (r.Rebuild) {
+        r.SweepMeshes();
+        r.SweepLines();
+    }
+    r.Kept = r.Restart;
+    r.KeptPrint = r.Print.H;
+    r.KeptW = w;
+    r.KeptH = h;
+    r.KeptBackground = BackgroundColor;
+    r.KeptView = view;
+    r.KeptProjection = r.Projection;
+    r.DrawnStamp = r.Forget ? 0 : TBaseSceneObject::DrawnStamp();
+    r.Forget = false;
 }
 
 std::uint64_t TSceneViewer::UploadedBytes() const { return m_Renderer->UploadedBytes; }

@@ -1,7 +1,10 @@
 // The 3D view: a Qt OpenGL widget that draws a scene through its camera.
 // Mesh and line data go to GPU buffers once and again only when they change;
-// a line that grows sends only its new nodes. Mouse input is passed on
-// through signals; the owner decides what it does.
+// a line that grows sends only its new nodes. The lines of one parent are
+// drawn together, a few draws per style; while only lines come (new ones,
+// new nodes, new colours) and the view stays, a frame draws only them over
+// the picture kept. Mouse input is passed on through signals; the owner
+// decides what it does.
 #pragma once
 
 #include "scene/Camera.h"
@@ -51,6 +54,10 @@ public:
     // each one is drawn. A frame forced by a resize only clears the view and
     // counts as none: the scene is drawn by the repaint that follows.
     int FramesRendered() const { return m_Frames; }
+    // True when the last frame left lines for the next to draw: a frame
+    // spends a bounded time on lines, and the frames that follow draw the
+    // rest over it (asked for by the view itself).
+    bool LinesPending() const;
     std::function<void()> OnFrame;
     // Bytes of vertex data sent to the GPU so far, of them those of line
     // nodes, and the buffer updates that carried the nodes (for tests and
@@ -58,15 +65,18 @@ public:
     std::uint64_t UploadedBytes() const;
     std::uint64_t NodeBytesUploaded() const;
     int NodeUploads() const;
+    // Nodes of lines drawn so far, each time it was drawn (with the end of
+    // each strip), for tests and benchmarks.
+    std::uint64_t LineNodesDrawn() const;
     // Bytes of the buffers that hold line nodes on the GPU now.
     std::uint64_t LineBufferBytes() const;
     // The least the view keeps for each line object it draws, and for each
-    // of its nodes (its slot, its draw item, the node on the GPU).
+    // of its nodes (its record and strip index, the node on the GPU and its
+    // index), and about what it needs besides to draw a frame of that many
+    // lines and nodes (at most a piece of the strips staged and binned at
+    // once).
     static std::size_t LineBytes();
     static std::size_t LineNodeBytes();
-    // What drawing that many line objects with that many nodes in all takes
-    // in the view and the renderer, as measured with the software renderer:
-    // what the view keeps of each and some 450 bytes a line in the renderer.
     static std::uint64_t FrameBytes(std::uint64_t lines, std::uint64_t nodes);
     // True when meshes are drawn by shaders (OpenGL 3.0; the environment
     // variable MORVELAN_FIXED_FUNCTION turns them off), false on the
@@ -78,6 +88,10 @@ public:
     void WarmUpMeshes();
 
 signals:
+    // The renderer found too little memory for what it had to draw (a
+    // buffer refused, an allocation failed): it dropped the lines' buffers
+    // and drew the rest. Sent after the frame.
+    void OutOfMemory();
     void MouseDown(QMouseEvent* event);
     void MouseMove(QMouseEvent* event);
     void MouseUp(QMouseEvent* event);
@@ -95,7 +109,7 @@ protected:
 
 private:
     struct TRenderer;
-    void DrawScene(TRenderer& r);
+    void DrawScene(TRenderer& r, int w, int h);
     TScene* m_Scene = nullptr;
     TCamera* m_Camera = nullptr;
     mutable TViewerBuffer m_Buffer;

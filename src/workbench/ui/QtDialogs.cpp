@@ -302,10 +302,24 @@ public:
         flushing_ = false;
     }
 
+    // A loop's round of message processing. A round asks the system for
+    // what came (a system call or more): a loop that steps a million times
+    // (slicing passes) would spend more on that than on its work, so rounds
+    // within the same millisecond after one go as one; nothing waited long.
+    void Round()
+    {
+        const std::int64_t now = Now();
+        if (rounded_ && now == lastRound_) return;
+        Process(QEventLoop::AllEvents);
+        rounded_ = true;
+        lastRound_ = Now();
+    }
+
     // Times kept by another clock mean nothing to a new one.
     void Reset()
     {
         busyUntil_ = 0;
+        rounded_ = false;
         for (auto it = windows_.begin(); it != windows_.end(); ++it) {
             it->Painted = false;
             if (it->Held) Post(it.key(), *it);
@@ -450,6 +464,8 @@ private:
     }
 
     std::int64_t busyUntil_ = 0;
+    std::int64_t lastRound_ = 0;
+    bool rounded_ = false;
     std::uint64_t input_ = 0;  // counts the user's inputs
     bool flushing_ = false;    // the paints a round's input asked for go now
     QTimer idle_;
@@ -473,7 +489,7 @@ void TQtDialogs::SetPaintClock(std::function<std::int64_t()> clock)
 void TQtDialogs::ProcessMessages()
 {
     TPaintCadence::Instance().LoopStep(0);
-    TPaintCadence::Instance().Process(QEventLoop::AllEvents);
+    TPaintCadence::Instance().Round();
 }
 
 void TQtDialogs::WaitMessages(std::int64_t ms)

@@ -28,6 +28,8 @@ public:
     // in between, the 3D view's included, are merged into that paint. After
     // the user's input (a click, a key, the wheel, a drag) the next paint
     // goes at once, without bringing the task's next one closer.
+    // Calls within the millisecond of the last one that processed messages
+    // only keep the pace: nothing has waited long.
     void ProcessMessages() override;
     void WaitMessages(std::int64_t ms) override;
     bool PaintDue() override;

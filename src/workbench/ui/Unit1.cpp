@@ -93,7 +93,7 @@ TForm1::TForm1(TCommandLine args, std::unique_ptr<platform::TDialogs> dialogs, s
 
     BuildBottomBars(central);
     v->addWidget(PanelCisel);
-    v->addWidget(InfoPanel);
+    v->addWidget(InfoPanel->parentWidget());
     resize(1033, 634);
 
     OpenDialog.Filter = "Soubory STL (*.stl)|*.stl|Všechny soubory (*.*)|*.*";

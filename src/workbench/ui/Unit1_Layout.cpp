@@ -34,6 +34,21 @@ namespace {
 
 const QString kFace = QStringLiteral("DejaVu Sans");
 
+// Holds one child at its own size, without a layout that the child's
+// changes would run again.
+class TBezRozvrzeni : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void resizeEvent(QResizeEvent* e) override
+    {
+        QWidget::resizeEvent(e);
+        for (QObject* o : children())
+            if (o->isWidgetType()) static_cast<QWidget*>(o)->setGeometry(rect());
+    }
+};
+
 QFont PixelFont(int px, bool bold = false, const QString& face = kFace)
 {
     QFont f(face);
@@ -782,7 +797,11 @@ void TForm1::BuildBottomBars(QWidget* parent)
     h->addStretch(1);
     PanelCisel->hide();
 
-    InfoPanel = new QLabel(parent);
+    // The panel's text changes at every slicing pass: in a layout, each
+    // change would measure the text and lay the window out again.
+    auto* holder = new TBezRozvrzeni(parent);
+    holder->setFixedHeight(25);
+    InfoPanel = new QLabel(holder);
     InfoPanel->setObjectName(QStringLiteral("InfoPanel"));
     InfoPanel->setFixedHeight(25);
     InfoPanel->setFont(PixelFont(13, true));

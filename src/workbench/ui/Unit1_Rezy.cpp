@@ -22,6 +22,7 @@
 #include <QWidget>
 #include <exception>
 #include <new>
+#include <type_traits>
 
 namespace ui {
 
@@ -32,12 +33,17 @@ struct TPreruseniRezu {};
 
 // The least the window keeps per head-path entry beside the core's record
 // (its line object and record, the child pointer, what the view keeps of it)
-// and per node (the line object's copy, the view's). What slicing really
-// takes is measured while it runs; these only make the estimate before
-// cutting tighter.
+// and per node (what the view keeps: the line object shares the core's).
+// What slicing really takes is measured while it runs; these only make the
+// estimate before cutting tighter.
 const std::uint64_t kPametZaznamuOkna = sizeof(scene::TLines) + sizeof(TLines) + sizeof(void*) +
                                         scene::TSceneViewer::LineBytes();
-const std::uint64_t kPametUzluOkna = sizeof(scene::TVector3f) + scene::TSceneViewer::LineNodeBytes();
+const std::uint64_t kPametUzluOkna = scene::TSceneViewer::LineNodeBytes();
+
+static_assert(sizeof(core::TBod3f) == 3 * sizeof(float) && std::is_standard_layout_v<core::TBod3f>,
+              "the line objects read the nodes as X, Y, Z in turn");
+// The list moves its entries as it grows; their nodes must stay in place.
+static_assert(std::is_nothrow_move_constructible_v<core::TDraha>, "entries move, not copy, as the list grows");
 
 }  // namespace
 
@@ -108,8 +114,8 @@ std::uint64_t TForm1::PridejCary(size_t Od)
         L->LinePattern = d.LinePattern;
         L->LineWidth = d.LineWidth;
         L->Pickable = false;
-        L->ReserveNodes(static_cast<int>(d.Uzly.size()));
-        for (const core::TBod3f& u : d.Uzly) L->AddNode(u.X, u.Y, u.Z);
+        // The entry keeps its nodes; the line object only draws them.
+        L->ShareNodes(&d.Uzly.data()->X, static_cast<int>(d.Uzly.size()));
         Lines.push_back({L, d.Vrstva, d.G, d.Z, d.Delka});
         uzlu += d.Uzly.size();
     }

@@ -205,7 +205,9 @@ TEST(SceneViewer, DrawsManyPathLinesWithStyles)
     viewer.SetCamera(s.Camera);
     s.FrameIso(480);
     ShowAndWait(viewer);
+    // A frame spends a bounded time on lines; the next ones draw the rest.
     QImage img = viewer.grabFramebuffer();
+    while (viewer.LinesPending()) img = viewer.grabFramebuffer();
     img.save(QString(MORVELAN_TEST_OUTPUT) + "/viewer_lines.png");
     EXPECT_GT(CountPixels(img, [](QRgb p) { return qRed(p) > 200 && qGreen(p) < 80; }), 5000);
     // The paths went up together, not one buffer update each.
@@ -552,4 +554,176 @@ TEST(SceneViewer, WarmingUpForMeshesDrawsNothing)
     EXPECT_EQ(viewer.FramesRendered(), frames);
     EXPECT_EQ(viewer.UploadedBytes(), sent);
     EXPECT_EQ(viewer.grabFramebuffer(), before);
+}
+
+namespace {
+
+// The head paths' and the simulation's looks.
+struct TLook {
+    TColorVector Color;
+    std::uint16_t Pattern;
+    float Width;
+};
+const TLook kPrint{{1, 0, 0, 1}, 0xFFFF, 2}, kTravel{{0.5f, 0.5f, 0.5f, 1}, 0x0F0F, 1},
+    kSimPrint{{0, 0, 0, 1}, 0xFFFF, 10}, kSimTravel{{0, 0, 0, 1}, 0x0F0F, 1};
+
+TLines* AddPath(TBaseSceneObject* parent, const TLook& look, std::initializer_list<TVector3f> nodes)
+{
+    auto* l = parent->AddNewChild<TLines>();
+    l->NodesAspect = lnaInvisible;
+    l->LineColor = look.Color;
+    l->LinePattern = look.Pattern;
+    l->LineWidth = look.Width;
+    for (const TVector3f& n : nodes) l->AddNode(n);
+    return l;
+}
+
+// A layer of the head paths at height z: a travel to a square, the square.
+void AddLayer(TBaseSceneObject* parent, float z, float x, float y, float a)
+{
+    AddPath(parent, kTravel, {{x - 2 * a, y - 2 * a, z}, {x - a, y - a, z}});
+    AddPath(parent, kPrint, {{x - a, y - a, z}, {x + a, y - a, z}, {x + a, y + a, z}, {x - a, y + a, z}, {x - a, y - a, z}});
+}
+
+// What the view shows once it has drawn all it had to (a frame spends a
+// bounded time on lines and the next ones draw the rest).
+QImage Settled(TSceneViewer& v)
+{
+    QImage img = v.grabFramebuffer();
+    for (int i = 0; i < 100000 && v.LinesPending(); ++i) img = v.grabFramebuffer();
+    return img;
+}
+
+// A viewer of the scene, shown, with all it had to draw drawn.
+void ShowSettled(TSceneViewer& v, TTestScene& s)
+{
+    v.SetScene(&s.Scene);
+    v.SetCamera(s.Camera);
+    ShowAndWait(v);
+    Settled(v);
+}
+
+int Differing(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size()) return -1;
+    int n = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) n += a.pixel(x, y) != b.pixel(x, y);
+    return n;
+}
+
+int Count(const QImage& img, QRgb colour)
+{
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) n += (img.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF);
+    return n;
+}
+
+}  // namespace
+
+// Frames that only add to the picture show what a view drawing everything
+// anew shows, whatever came since the last frame; the picture then has each
+// look where the lines are.
+TEST(SceneViewer, FramesThatAddToThePictureShowWhatAFullFrameShows)
+{
+    struct TCase {
+        const char* name;
+        bool big;  // lines that cross the whole view, many of them
+        std::function<void(TTestScene&)> change;
+        QRgb shows;  // a colour the final picture has
+    };
+    std::vector<TLines*> layers;
+    const TCase cases[] = {
+        {"lines appended", false,
+         [&](TTestScene& s) {
+             for (int i = 0; i < 40; ++i) AddLayer(s.ModelCube, 30 + i * 0.5f, 20, 10, 15);
+         },
+         qRgb(255, 0, 0)},
+        {"nodes appended to a drawn line", false,
+         [&](TTestScene& s) {
+             auto* l = static_cast<TLines*>(layers[1]);
+             for (int i = 0; i < 20; ++i) l->AddNode(-60 + 3 * i, 40, 10 + i);
+             (void)s;
+         },
+         qRgb(255, 0, 0)},
+        {"layers hidden", false,
+         [&](TTestScene&) {
+             for (std::size_t i = 0; i < layers.size(); i += 3) layers[i]->Visible = false;
+         },
+         qRgb(255, 0, 0)},
+        {"hidden layers shown again", false,
+         [&](TTestScene&) {
+             for (TLines* l : layers) l->Visible = true;
+         },
+         qRgb(255, 0, 0)},
+        {"colour changed to grey", false,
+         [&](TTestScene&) {
+             for (std::size_t i = 0; i < layers.size(); i += 2) layers[i]->LineColor = kTravel.Color;
+         },
+         qRgb(128, 128, 128)},
+        {"camera moved", false, [&](TTestScene& s) { s.Camera->MoveAroundTarget(10, 25); }, qRgb(255, 0, 0)},
+        {"pattern and width changed", false,
+         [&](TTestScene&) {
+             layers[1]->LinePattern = 0x00FF;
+             layers[1]->LineWidth = 1;
+         },
+         qRgb(255, 0, 0)},
+        {"simulation: lines appended, grown and turned grey", false,
+         [&](TTestScene& s) {
+             auto* a = AddPath(s.ModelCube, kSimPrint, {{-50, -50, 5}, {-20, -50, 5}});
+             for (int i = 0; i < 30; ++i) a->AddNode(-20 + i, -50 + i, 5);
+             AddPath(s.ModelCube, kSimTravel, {{10, -20, 6}, {40, -20, 6}});
+             layers[3]->LineColor = kTravel.Color;
+         },
+         qRgb(0, 0, 0)},
+        {"lines across the whole view", true,
+         [&](TTestScene& s) {
+             for (int i = 0; i < 3000; ++i) AddLayer(s.ModelCube, 20 + i * 0.01f, 0, 0, 95);
+         },
+         qRgb(255, 0, 0)},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TTestScene s;
+        s.ArrowX->Visible = false;
+        layers.clear();
+        for (int i = 0; i < (c.big ? 3000 : 30); ++i) {
+            AddLayer(s.ModelCube, 1 + i * (c.big ? 0.01f : 1.0f), c.big ? 0 : -40 + i * 2.0f, c.big ? 0 : -30 + i, c.big ? 95 : 10);
+            layers.push_back(static_cast<TLines*>(s.ModelCube->Child(s.ModelCube->Count() - 1)));
+        }
+        TSceneViewer viewer;
+        s.FrameIso(480);
+        ShowSettled(viewer, s);
+        c.change(s);
+        const QImage kept = Settled(viewer);
+        kept.save(QString(MORVELAN_TEST_OUTPUT) + "/viewer_added_" + QString::number(&c - cases) + ".png");
+        // A view that never saw the scene before draws it all at once.
+        TSceneViewer fresh;
+        ShowSettled(fresh, s);
+        const QImage all = fresh.grabFramebuffer();
+        EXPECT_EQ(Differing(kept, all), 0);
+        EXPECT_GT(Count(all, c.shows), 20);
+    }
+}
+
+// A new size draws everything for it; the lines added before show.
+TEST(SceneViewer, ResizedViewDrawsWhatWasAdded)
+{
+    TTestScene s;
+    for (int i = 0; i < 20; ++i) AddLayer(s.ModelCube, 1 + i, -40 + 4 * i, 0, 8);
+    TSceneViewer viewer;
+    s.FrameIso(480);
+    ShowSettled(viewer, s);
+    for (int i = 20; i < 40; ++i) AddLayer(s.ModelCube, 1 + i, -40 + 4 * (i - 20), 30, 8);
+    viewer.resize(700, 520);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return viewer.width() == 700; }, 2000));
+    const QImage kept = Settled(viewer);
+    TSceneViewer fresh;
+    fresh.SetScene(&s.Scene);
+    fresh.SetCamera(s.Camera);
+    fresh.resize(700, 520);
+    fresh.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&fresh));
+    EXPECT_EQ(Differing(kept, Settled(fresh)), 0);
 }

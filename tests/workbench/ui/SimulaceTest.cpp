@@ -30,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -272,7 +273,7 @@ TEST_F(SimulaceTest, WholeLayerStepsEndAtTheFirstLineThatLeavesTheZ)
     // At the last new level the line before it stayed black, older ones grey.
     ASSERT_EQ(form->L_Sim.size(), 9u);
     EXPECT_EQ(form->L_Sim[6].L->LineColor, (scene::TColorVector{0, 0, 0, 1}));
-    EXPECT_EQ(form->L_Sim[5].L->LineColor.X, 128 / 255.0f);
+    EXPECT_EQ(form->L_Sim[5].L->LineColor.Value().X, 128 / 255.0f);
     form->TB_SimBlok->click();
     ExpectReset("1100");
 
@@ -600,29 +601,63 @@ private:
     std::function<void()> co_;
 };
 
+// A click handled inside a step's message processing, as the window would
+// get it; a slow machine may still wait for the view's frame after the
+// processing, and the click then goes in the next one. `pred` runs just
+// before the click.
+class TKlikVKroku {
+public:
+    TKlikVKroku(const TTempoOkna& tempo, std::function<void()> pred, std::function<QWidget*()> kam,
+                std::function<QPoint()> kde)
+    {
+        t_.setSingleShot(true);
+        QObject::connect(&t_, &QTimer::timeout, [this, &tempo, pred, kam, kde] {
+            if (!tempo.VeZpracovani) {
+                t_.start(0);
+                return;
+            }
+            pred();
+            QTest::mouseClick(kam(), Qt::LeftButton, {}, kde());
+        });
+    }
+    void Start() { t_.start(0); }
+    bool Active() const { return t_.isActive(); }
+
+private:
+    QTimer t_;
+};
+
+// A click during a run: where it goes, the widget whose paint shows its
+// result, what is true once it has done its work, and the run's steps after.
+struct TKlikVBehu {
+    const char* name;
+    std::function<QWidget*()> kam;
+    std::function<QPoint()> kde;
+    std::function<QWidget*()> ukaze;
+    std::function<bool()> hotovo;
+    int dale = 0;
+};
+
+// Stop, and the tab of the parameter page.
+std::vector<TKlikVBehu> StopATab(ui::TForm1* form)
+{
+    QTabBar* taby = form->PageControl->tabBar();
+    return {{"page tab", [=] { return taby; },
+             [=] { return taby->tabRect(form->PageControl->indexOf(form->TS_Nast3Dtisk)).center(); },
+             [=] { return form->TS_Nast3Dtisk; },
+             [=] { return form->PageControl->currentWidget() == form->TS_Nast3Dtisk; }},
+            {"Stop", [=] { return form->TB_SimStop; }, [=] { return form->TB_SimStop->rect().center(); },
+             [=] { return form->TB_Sim; }, [=] { return form->TB_Sim->isEnabled(); }}};
+}
+
 // What a user's click during a full-speed run does is drawn by the message
 // processing that handled it, though the view's last frame has just been
 // drawn and the pace holds the next; the run's own frames keep that pace.
 TEST_F(SimulaceTest, AClickDuringARunIsDrawnAtOnce)
 {
-    QTabBar* taby = form->PageControl->tabBar();
-    const struct {
-        const char* name;
-        std::function<QWidget*()> kam;
-        std::function<QPoint()> kde;
-        std::function<QWidget*()> ukaze;  // the widget whose paint shows the result
-        std::function<bool()> hotovo;     // true once the click has done its work
-        int dale;                         // steps of the run after it
-    } cases[] = {
-        {"page tab", [&] { return taby; },
-         [&] { return taby->tabRect(form->PageControl->indexOf(form->TS_Nast3Dtisk)).center(); },
-         [&] { return form->TS_Nast3Dtisk; }, [&] { return form->PageControl->currentWidget() == form->TS_Nast3Dtisk; },
-         0},
-        {"Stop", [&] { return form->TB_SimStop; }, [&] { return form->TB_SimStop->rect().center(); },
-         [&] { return form->TB_Sim; }, [&] { return form->TB_Sim->isEnabled(); }, 0},
-        {"caret in the listing", [&] { return form->M_Gkod->viewport(); }, [] { return QPoint(60, 8); },
-         [&] { return form->M_Gkod->viewport(); }, [&] { return form->M_Gkod->hasFocus(); }, 500},
-    };
+    std::vector<TKlikVBehu> cases = StopATab(form);
+    cases.push_back({"caret in the listing", [&] { return form->M_Gkod->viewport(); }, [] { return QPoint(60, 8); },
+                     [&] { return form->M_Gkod->viewport(); }, [&] { return form->M_Gkod->hasFocus(); }, 500});
     Listing(Radky(3000));
     Rychlost(20);
     for (const auto& c : cases) {
@@ -642,23 +677,16 @@ TEST_F(SimulaceTest, AClickDuringARunIsDrawnAtOnce)
         });
         std::vector<std::int64_t> okno;  // the window's paints
         TMalba malbyOkna(form, QEvent::UpdateRequest, [] { return true; }, [&] { okno.push_back(tempo.t); });
-        // As the window would get it: handled inside the step's message
-        // processing, right after the view's second frame.
-        QTimer klik;
-        klik.setSingleShot(true);
-        QObject::connect(&klik, &QTimer::timeout, [&] {
-            // A slow machine may still wait for the view's frame after the
-            // processing; the click goes in the next one.
-            if (!tempo.VeZpracovani) {
-                klik.start(0);
-                return;
-            }
-            kliknuto = tempo.t;
-            krokKliku = dialogs->ProcessCalls;
-            QTest::mouseClick(c.kam(), Qt::LeftButton, {}, c.kde());
-        });
+        // Right after the view's second frame.
+        TKlikVKroku klik(
+            tempo,
+            [&] {
+                kliknuto = tempo.t;
+                krokKliku = dialogs->ProcessCalls;
+            },
+            c.kam, c.kde);
         tempo.PredKrokem = [&] {
-            if (kliknuto < 0 && !klik.isActive() && tempo.snimky.size() >= 2) klik.start(0);
+            if (kliknuto < 0 && !klik.Active() && tempo.snimky.size() >= 2) klik.Start();
             if (krokKliku >= 0 && dialogs->ProcessCalls > krokKliku + c.dale) form->TB_SimStop->click();
         };
         form->TB_Sim->click();
@@ -677,6 +705,81 @@ TEST_F(SimulaceTest, AClickDuringARunIsDrawnAtOnce)
         EXPECT_GE(*dalsi - pred->first, 40 + 120);
         EXPECT_GE(std::count_if(tempo.snimky.begin(), tempo.snimky.end(), [&](const auto& f) { return f.first > kliknuto; }), 2)
             << "the run's frames go on";
+    }
+}
+
+// Late in a long run, a click's result goes on screen without the view
+// drawing the run's lines again, and the frame it may come during draws
+// only what the run added since the view's last frame: frames stay cheap as
+// the run goes on.
+TEST_F(SimulaceTest, AClickLateInALongRunDrawsOnlyWhatTheRunAdded)
+{
+    const std::vector<TKlikVBehu> cases = StopATab(form);
+    // Rings round the view's middle, printed (ten pixels wide).
+    const int kroku = 20000;
+    QString text;
+    for (int i = 0; i < kroku; ++i)
+        text += QStringLiteral("G1 X%1 Y%2 E%3\n")
+                    .arg(20 * std::cos(i * 0.05), 0, 'f', 3)
+                    .arg(20 * std::sin(i * 0.05), 0, 'f', 3)
+                    .arg(0.01 * i, 0, 'f', 2);
+    text.chop(1);
+    Listing(text);
+    Rychlost(20);
+    scene::TSceneViewer* view = form->SceneViewer;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        form->TB_SimZpet->click();
+        form->PageControl->setCurrentWidget(form->TS_CAD);
+        QApplication::processEvents();
+        TTempoOkna tempo(form, dialogs);
+        // Nodes each frame of the view drew, and the run's nodes by then.
+        std::vector<std::pair<std::uint64_t, int>> snimky;
+        std::uint64_t pred = view->LineNodesDrawn();
+        const std::function<void()> tempoSnimku = view->OnFrame;
+        view->OnFrame = [&] {
+            tempoSnimku();
+            int uzlu = 0;
+            for (const ui::TLSim& l : form->L_Sim) uzlu += l.L->NodeCount();
+            snimky.push_back({view->LineNodesDrawn() - pred, uzlu});
+            pred = view->LineNodesDrawn();
+        };
+        std::uint64_t kliknuto = 0, ukazano = 0;  // nodes drawn by then
+        bool klikl = false, hotovo = false;
+        TMalba malba(c.ukaze(), QEvent::Paint, c.hotovo, [&] {
+            // On screen once the window's paint that holds it is done.
+            if (klikl && !hotovo) QTimer::singleShot(0, [&] {
+                    if (hotovo) return;
+                    hotovo = true;
+                    ukazano = view->LineNodesDrawn();
+                });
+        });
+        TKlikVKroku klik(
+            tempo,
+            [&] {
+                klikl = true;
+                kliknuto = view->LineNodesDrawn();
+            },
+            c.kam, c.kde);
+        const int od = dialogs->ProcessCalls;
+        tempo.PredKrokem = [&] {
+            if (!klikl && !klik.Active() && dialogs->ProcessCalls - od >= kroku * 9 / 10) klik.Start();
+            if (hotovo) form->TB_SimStop->click();
+        };
+        form->TB_Sim->click();
+        ASSERT_TRUE(klikl);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return hotovo; }, 5000));
+        int uzlu = 0;
+        for (const ui::TLSim& l : form->L_Sim) uzlu += l.L->NodeCount();
+        ASSERT_GT(uzlu, kroku * 8 / 10);
+        EXPECT_LT(3 * (ukazano - kliknuto), std::uint64_t(uzlu)) << ukazano - kliknuto << " of " << uzlu;
+        int pozde = 0;
+        for (const auto& [nakreslil, bylo] : snimky) {
+            if (bylo < kroku / 2) continue;
+            ++pozde;
+            EXPECT_LT(3 * nakreslil, std::uint64_t(bylo)) << nakreslil << " of " << bylo;
+        }
+        EXPECT_GE(pozde, 2) << "frames in the run's second half";
     }
 }
 
