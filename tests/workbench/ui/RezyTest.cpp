@@ -585,11 +585,13 @@ TEST_F(RezyTest, MemoryGoesBackOnceThePathsAndModelsAreDeleted)
 #endif
     auto vlastni = [] { return platform::MemoryInUse(platform::SystemMemorySources()).Private; };
     form->NactiSTL(kCube);
-    Par("E_Tloustka", "0.0005");  // 20,000 layers: tens of megabytes of paths in the window
+    QTest::qWait(100);
+    const std::uint64_t bez = vlastni();
+    Par("E_Tloustka", "0.00025");  // 40,000 layers: tens of megabytes of paths in the window
     Par("E_ZdvihZ", "0");
     Slice();
     ASSERT_TRUE(dialogs->Messages.empty());
-    ASSERT_EQ(form->Lines.back().Vrstva, 20000);
+    ASSERT_EQ(form->Lines.back().Vrstva, 40000);
     QElapsedTimer cekani;
     cekani.start();
     while (form->VraceniPametiCeka() && cekani.elapsed() < 10000) QTest::qWait(50);
@@ -601,8 +603,13 @@ TEST_F(RezyTest, MemoryGoesBackOnceThePathsAndModelsAreDeleted)
     ASSERT_TRUE(form->Lines.empty());
     ASSERT_TRUE(form->Modely->MeshList.empty());
     constexpr std::uint64_t MB = 1 << 20;
+    ASSERT_GT(plna, bez + 10 * MB) << "the paths took too little to tell";
+    // At least half of what the paths took: the rest may be pages the heap
+    // keeps at its top.
+    const std::uint64_t mez = bez + (plna - bez) / 2;
     QElapsedTimer t;
     t.start();
-    while (vlastni() + 30 * MB > plna && t.elapsed() < 5000) QTest::qWait(100);
-    EXPECT_LE(vlastni() + 30 * MB, plna) << "held " << plna / MB << " MB, now " << vlastni() / MB << " MB";
+    while (vlastni() > mez && t.elapsed() < 5000) QTest::qWait(100);
+    EXPECT_LE(vlastni(), mez) << "before slicing " << bez / MB << " MB, with the paths " << plna / MB << " MB, now "
+                              << vlastni() / MB << " MB";
 }
