@@ -368,6 +368,7 @@ private:
     bool rezani_ = false;
     bool zavritPoRezu_ = false;
     QTimer* vratPamet_ = nullptr;
+    bool pametPohleduHlasena_ = false;  // the view found no memory for the paths, and said so
     // While a command holds the view, ObnovPohled only notes the request;
     // the build area last drawn, which drawn again changes nothing.
     int drzPohled_ = 0;

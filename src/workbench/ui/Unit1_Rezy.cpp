@@ -63,6 +63,13 @@ void TForm1::PripojModely()
     Modely->NactiProjekt = [this](const std::string& s) { NactiProjekt(s); };
     Modely->UvolniDrahy = [this] { UvolniDrahy(); };
     Modely->NulujSimulaci = [this] { NulujSimulaci(); };
+    // The view drew what it could without the lines: said once, until the
+    // paths change, or each frame that tries again would say it.
+    connect(SceneViewer, &scene::TSceneViewer::OutOfMemory, this, [this] {
+        if (pametPohleduHlasena_) return;
+        pametPohleduHlasena_ = true;
+        Dialogs().Message(platform::TMsgKind::Error, core::ZpravaSelhaniPameti("zobrazení drah hlavy"));
+    });
 }
 
 void TForm1::UvolniDrahy()
@@ -73,6 +80,7 @@ void TForm1::UvolniDrahy()
     }
     Lines.clear();
     Drahy.clear();
+    pametPohleduHlasena_ = false;
     ObnovPohled();
     VratPametPozdeji();
 }

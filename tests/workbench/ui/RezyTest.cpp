@@ -575,6 +575,29 @@ TEST_F(RezyTest, FailedAllocationWhileSlicingIsTheMemoryMessage)
     EXPECT_EQ(form->Lines.back().Vrstva, 1000);
 }
 
+// The view found no memory for the paths' lines: the message, once however
+// many frames try again, and the paths and models stay; new paths may say it
+// again.
+TEST_F(RezyTest, ViewOutOfMemoryIsSaidOnceAndThePathsStay)
+{
+    form->NactiSTL(kCube);
+    Par("E_Tloustka", "0.5");
+    Slice();
+    ASSERT_TRUE(dialogs->Messages.empty());
+    const size_t cest = form->Lines.size();
+    ASSERT_GT(cest, 0u);
+    const std::vector<std::string> zprava{"Nedostatek paměti: nelze dokončit zobrazení drah hlavy."};
+    for (int i = 0; i < 3; ++i) emit form->SceneViewer->OutOfMemory();
+    EXPECT_EQ(dialogs->Texts(), zprava);
+    EXPECT_EQ(form->Lines.size(), cest);
+    EXPECT_EQ(form->Modely->MeshList.size(), 1u);
+    EXPECT_TRUE(form->TB_STLrezy->isEnabled());
+    dialogs->Clear();
+    Slice();
+    emit form->SceneViewer->OutOfMemory();
+    EXPECT_EQ(dialogs->Texts(), zprava);
+}
+
 // The paths of a heavy job and the model deleted: once the window has been
 // idle a moment, what they took goes back to the system. The return that
 // slicing asked for is over first, so only freeing the paths asks for this one.
