@@ -25,6 +25,12 @@ bool g_prepared = false;
 #if defined(__linux__) && defined(__GLIBC__)
 namespace {
 
+bool AddressSpaceLimited()
+{
+    rlimit lim{};
+    return ::getrlimit(RLIMIT_AS, &lim) == 0 && lim.rlim_cur != RLIM_INFINITY;
+}
+
 // Room the heap may reserve now: under an address-space limit no more than
 // leaves what the rest of the program maps (thread stacks, the heaps of
 // other threads, the renderer's code) room to do so.
@@ -83,6 +89,12 @@ void PrepareHeap()
     // own, which would be fresh memory each time; freed memory stays.
     mallopt(M_MMAP_THRESHOLD, 32 << 20);
     mallopt(M_TRIM_THRESHOLD, 1024 << 20);
+    // Each thread that allocates gets a heap of its own, 64 MB of address
+    // space at once, and the renderer starts a thread per core: under an
+    // address-space limit that is more than a gigabyte gone before any job,
+    // and a thread that cannot start then hangs the paint engine. The
+    // program's work runs on the main thread; one more heap serves the rest.
+    if (AddressSpaceLimited()) mallopt(M_ARENA_MAX, 2);
     ReserveTop();
 #endif
 }
