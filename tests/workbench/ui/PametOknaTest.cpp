@@ -10,6 +10,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -191,11 +192,19 @@ TEST_F(PametOknaTest, EveryStepCompletesOrStopsWithItsMessage)
             // Started under a limit as large as the window maps without
             // one, the window must take less of it for itself (the heaps
             // its threads reserve) and leave the room to the job.
+            // Started just above what it maps for itself under a limit
+            // (besides its heap's free room), it must start and stay at hand.
+            const std::uint64_t bezMeze = p.Volny.Kroky[0]["vm"] * 1024;
+            const TBehOkna odStartu = Spust(uloha, TMez::AdresyOdStartu, bezMeze);
+            ASSERT_FALSE(odStartu.Kroky.empty()) << odStartu.Vysledek.Err;
+            const TKrok& stoji = odStartu.Kroky.front();
+            const std::uint64_t vlastni = stoji["vm"] * 1024 - std::min(stoji["vm"] * 1024, stoji["heapfree"]);
             meze = {{"just above the window", 64 * MB, false},
                     {"slicing and half of the G-code", zpet + nad(p.Rez + p.GKod / 2), false},
                     {"slicing, the G-code and half of the simulation", zpet + nad(p.Rez + p.GKod + p.Sim / 2), false},
                     {"twice the whole job", 2 * p.Vse() + 64 * MB, true},
-                    {"from the start, what the window maps without a limit", p.Volny.Kroky[0]["vm"] * 1024, true,
+                    {"from the start, what the window maps without a limit", bezMeze, true, TMez::AdresyOdStartu},
+                    {"from the start, just above what the window maps for itself", vlastni + 128 * MB, false,
                      TMez::AdresyOdStartu}};
         }
         for (const TMezOkna& m : meze) {
