@@ -35,7 +35,8 @@ bool AddressSpaceLimited()
 // heap's free room is of no use: the libraries of the toolkit and the
 // renderer (some 250 MB), the heap the other threads share, and a stack for
 // each thread, about one a processor and a dozen more. Leaving less makes a
-// window that would fit under the limit fail to start a thread and hang.
+// window that would fit under the limit fail to start a thread: it hangs
+// or crashes before it shows.
 std::uint64_t LeaveToMap()
 {
     constexpr std::uint64_t MB = std::uint64_t(1) << 20;
