@@ -172,6 +172,7 @@ struct TSceneViewer::TRenderer {
     int Frame = 0;
     std::uint64_t NodeBytes = 0;
     std::uint64_t NodesDrawn = 0;
+    std::uint64_t TrianglesDrawn = 0;
     int NodeUploads = 0;
     std::unordered_map<std::uint64_t, TMeshBuffer> Meshes;
     // Node pages by their first position / kPageNodes; a page larger than
@@ -355,6 +356,7 @@ struct TSceneViewer::TRenderer {
             const TMeshBuffer& b = Meshes[mo->Vertices.Id()];
             if (b.Vertices == 0) continue;
             Gl->glBindBuffer(GL_ARRAY_BUFFER, b.Vbo);
+            TrianglesDrawn += std::uint64_t(b.Vertices / 3);
             if (MeshProgram) {
                 Gl->glVertexPointer(3, GL_FLOAT, 12, nullptr);
                 Gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, b.Ibo);
@@ -1237,7 +1239,7 @@ struct TSceneViewer::TRenderer {
         TMeshObject* mo = TMeshObject::CreateOwned(mesh.MeshObjects);
         mo->Vertices.Add(TVector3f{}, TVector3f{}, TVector3f{});
         BuildProgram();
-        const std::uint64_t uploaded = UploadedBytes;
+        const std::uint64_t uploaded = UploadedBytes, drawn = TrianglesDrawn;
         Upload(*mo, Meshes[mo->Vertices.Id()]);
         UploadedBytes = uploaded;
         Gl->glMatrixMode(GL_PROJECTION);
@@ -1246,6 +1248,7 @@ struct TSceneViewer::TRenderer {
         BeginDrawing();
         Lit();
         DrawMesh(mesh, IdentityHmgMatrix(), IdentityHmgMatrix());
+        TrianglesDrawn = drawn;
         Unlit();
         Gl->glDisableClientState(GL_VERTEX_ARRAY);
         DeleteMesh(Meshes[mo->Vertices.Id()]);
@@ -1353,6 +1356,7 @@ std::uint64_t TSceneViewer::LineBufferBytes() const
 bool TSceneViewer::UsesShaders() const { return m_Renderer->ShaderPath; }
 bool TSceneViewer::LinesPending() const { return m_Renderer->Pending; }
 std::uint64_t TSceneViewer::LineNodesDrawn() const { return m_Renderer->NodesDrawn; }
+std::uint64_t TSceneViewer::MeshTrianglesDrawn() const { return m_Renderer->TrianglesDrawn; }
 
 TSceneViewer::~TSceneViewer()
 {

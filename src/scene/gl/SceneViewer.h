@@ -68,6 +68,8 @@ public:
     // Nodes of lines drawn so far, each time it was drawn (with the end of
     // each strip), for tests and benchmarks.
     std::uint64_t LineNodesDrawn() const;
+    // Triangles of meshes drawn so far, each time they were drawn.
+    std::uint64_t MeshTrianglesDrawn() const;
     // Bytes of the buffers that hold line nodes on the GPU now.
     std::uint64_t LineBufferBytes() const;
     // The least the view keeps for each line object it draws, and for each
