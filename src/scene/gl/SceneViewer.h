@@ -3,8 +3,9 @@
 // a line that grows sends only its new nodes. The lines of one parent are
 // drawn together, a few draws per style; while only lines come (new ones,
 // new nodes, new colours) and the view stays, a frame draws only them over
-// the picture kept. Mouse input is passed on through signals; the owner
-// decides what it does.
+// the picture kept, and a frame whose other changes are to lines too (which
+// show) starts from a kept picture of everything else. Mouse input is
+// passed on through signals; the owner decides what it does.
 #pragma once
 
 #include "scene/Camera.h"
@@ -80,6 +81,12 @@ public:
     static std::size_t LineBytes();
     static std::size_t LineNodeBytes();
     static std::uint64_t FrameBytes(std::uint64_t lines, std::uint64_t nodes);
+    // Besides, while it holds lines, the view keeps a picture of everything
+    // else (colour and depth at its size), so that frames that change only
+    // lines need not draw the meshes again: the bytes it takes for a view of
+    // w x h device pixels, and those it holds now.
+    static std::uint64_t PictureBytes(int w, int h);
+    std::uint64_t KeptPictureBytes() const;
     // True when meshes are drawn by shaders (OpenGL 3.0; the environment
     // variable MORVELAN_FIXED_FUNCTION turns them off), false on the
     // fixed-function drawing. Known once the view was first drawn.

@@ -739,6 +739,72 @@ TEST_F(SimulaceTest, AClickLateInALongRunDrawsOnlyWhatTheRunAdded)
     }
 }
 
+// A run's start hides the head paths, and the window's first paint of the
+// run holds that frame of the view; a click made just before it shows its
+// result with that paint, and no frame before it draws the model again:
+// only the lines changed.
+TEST_F(SimulaceTest, AClickAtARunsStartWaitsForNoFrameOfTheModel)
+{
+    const std::vector<TKlikVBehu> cases = StopATab(form);
+    Rez();
+    form->TB_STLzobr->click();
+    Listing(Radky(3000));
+    Rychlost(20);
+    scene::TSceneViewer* view = form->SceneViewer;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        form->TB_SimZpet->click();
+        form->PageControl->setCurrentWidget(form->TS_CAD);
+        // The paths and the model on screen.
+        const int pred = view->FramesRendered();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view->FramesRendered() > pred && !view->LinesPending(); }, 5000));
+        QApplication::processEvents();
+        ASSERT_GT(view->MeshTrianglesDrawn(), 0u);
+        ASSERT_TRUE(DrahyViditelne(true));
+        TTempoOkna tempo(form, dialogs);
+        // C the click, M a frame of the view that drew the model, L one that
+        // did not, R the click's result on screen.
+        std::string poradi;
+        std::uint64_t model = view->MeshTrianglesDrawn();
+        const std::function<void()> tempoSnimku = view->OnFrame;
+        view->OnFrame = [&] {
+            tempoSnimku();
+            poradi += view->MeshTrianglesDrawn() > model ? 'M' : 'L';
+            model = view->MeshTrianglesDrawn();
+        };
+        bool klikl = false, hotovo = false;
+        TMalba malba(c.ukaze(), QEvent::Paint, c.hotovo, [&] {
+            if (klikl && !hotovo) QTimer::singleShot(0, [&] {
+                    if (hotovo) return;
+                    hotovo = true;
+                    poradi += 'R';
+                });
+        });
+        tempo.PredKrokem = [&] {
+            if (!klikl) {
+                // Before the run's first paint: the paths are hidden by now.
+                EXPECT_TRUE(DrahyViditelne(false));
+                klikl = true;
+                poradi += 'C';
+                QTest::mouseClick(c.kam(), Qt::LeftButton, {}, c.kde());
+            }
+            if (hotovo) form->TB_SimStop->click();
+        };
+        form->TB_Sim->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return hotovo; }, 5000));
+        const std::size_t od = poradi.find('C'), po = poradi.find('R');
+        ASSERT_EQ(od, 0u) << poradi;
+        ASSERT_NE(po, std::string::npos) << poradi;
+        const std::string mezi = poradi.substr(od + 1, po - od - 1);
+        // A page over the view's own leaves it out of the paint.
+        if (view->isVisible()) {
+            EXPECT_FALSE(mezi.empty()) << "the view's frame of the paths hidden went with the click's result: " << poradi;
+        }
+        EXPECT_EQ(mezi.find('M'), std::string::npos) << poradi;
+        view->OnFrame = tempoSnimku;
+    }
+}
+
 TEST_F(SimulaceTest, EditedAndEmptiedListing)
 {
     Listing(Radky(3));
