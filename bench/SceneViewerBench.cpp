@@ -52,7 +52,7 @@ int main(int argc, char** argv)
     std::mt19937 rng(3);
     std::uniform_real_distribution<float> u(0, 100);
     const std::string mode = argc > 1 ? argv[1] : "";
-    const bool lines = mode != "mesh" && mode != "shot";
+    const bool lines = mode != "mesh" && mode != "shot" && mode != "layers";
     const bool meshOn = !(argc > 1 && std::string(argv[1]) == "lines");
     mesh->Visible = meshOn;
     const bool plain = argc > 2 && mode != "shot";
@@ -111,6 +111,49 @@ int main(int argc, char** argv)
         cam->SetUp({0, 1, 0});
         cam->FocalLength = 768 / 100.0f * 0.05f;
         v.grabFramebuffer().save(QString::fromLocal8Bit(argv[2]));
+        return 0;
+    }
+    if (mode == "layers") {
+        // Paths of a sphere sliced finely over the model: 6,000 layers of a
+        // ring of 1,000 nodes, hidden and shown as the simulation and the
+        // layer range do.
+        std::vector<TLines*> rings;
+        for (int k = 0; k < 6000; ++k) {
+            auto* l = model->AddNewChild<TLines>();
+            l->NodesAspect = lnaInvisible;
+            l->LineColor = TColorVector{1, 0, 0, 1};
+            l->LineWidth = 2;
+            const float z = 80.0f * k / 6000, r = 40 * std::sqrt(std::max(0.0f, 1 - (z - 40) * (z - 40) / 1600));
+            for (int m = 0; m <= 1000; ++m)
+                l->AddNode(50 + r * std::cos(m * 0.00628318f), 50 + r * std::sin(m * 0.00628318f), z);
+            rings.push_back(l);
+        }
+        auto settle = [&] {
+            QElapsedTimer c;
+            c.start();
+            int n = 0;
+            do {
+                v.grabFramebuffer();
+                ++n;
+            } while (v.LinesPending());
+            return std::pair{double(c.nsecsElapsed()) / 1e6, n};
+        };
+        auto [up, upFrames] = settle();
+        std::printf("first picture (uploads): %.0f ms in %d frames\n", up, upFrames);
+        for (int round = 0; round < 3; ++round) {
+            for (TLines* l : rings) l->Visible = false;
+            const std::uint64_t tri = v.MeshTrianglesDrawn();
+            auto [hide, hideFrames] = settle();
+            for (TLines* l : rings) l->Visible = true;
+            auto [show, showFrames] = settle();
+            for (std::size_t k = 0; k < rings.size(); ++k) rings[k]->Visible = k == rings.size() / 2;
+            auto [one, oneFrames] = settle();
+            for (TLines* l : rings) l->Visible = true;
+            settle();
+            std::printf("paths hidden: %.1f ms (%d frames); shown: %.1f ms (%d frames); one layer: %.1f ms (%d frames); "
+                        "mesh drawn %llu times\n", hide, hideFrames, show, showFrames, one, oneFrames,
+                        static_cast<unsigned long long>((v.MeshTrianglesDrawn() - tri) / mo->Vertices.Count() * 3));
+        }
         return 0;
     }
     QElapsedTimer t;
