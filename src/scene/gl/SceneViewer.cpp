@@ -30,7 +30,11 @@ namespace scene {
 
 namespace {
 
-constexpr int kPageNodes = 1 << 20;
+// Nodes of a page of line nodes on the GPU (3 MB): a frame that makes one
+// pays for it at once, and renderers clear what they allocate.
+constexpr int kPageNodes = 1 << 18;
+// Nodes left unused by freed lines that make the view take every line anew.
+constexpr long long kWasteNodes = 4 << 20;
 
 // Faces step back by this many times their depth's change per pixel plus
 // this many units of the depth buffer, so that lines on them stay seen.
@@ -691,9 +695,22 @@ struct TSceneViewer::TRenderer {
         return true;
     }
 
+    // As TAABB::Include node by node (a node of NaN leaves the box as it
+    // was), kept in registers: a frame that walks every line goes over each
+    // shown line's nodes.
     static void GrowBox(TAABB& box, const float* p, int n)
     {
-        for (int i = 0; i < n; ++i, p += 3) box.Include(TVector3f{p[0], p[1], p[2]});
+        float lx = box.Min.X, ly = box.Min.Y, lz = box.Min.Z, hx = box.Max.X, hy = box.Max.Y, hz = box.Max.Z;
+        for (int i = 0; i < n; ++i, p += 3) {
+            lx = std::min(lx, p[0]);
+            ly = std::min(ly, p[1]);
+            lz = std::min(lz, p[2]);
+            hx = std::max(hx, p[0]);
+            hy = std::max(hy, p[1]);
+            hz = std::max(hz, p[2]);
+        }
+        box.Min = {lx, ly, lz};
+        box.Max = {hx, hy, hz};
     }
 
     std::uint32_t StyleId(const TLineStyle& st)
@@ -1447,7 +1464,7 @@ struct TSceneViewer::TRenderer {
             Batches.erase(Batches.begin() + std::ptrdiff_t(i));
         }
         if (LiveNodes == 0) DropRest();
-        if (LiveNodes == 0 ? !Pages.empty() : WastedNodes > 4 * kPageNodes && WastedNodes > 2 * LiveNodes) {
+        if (LiveNodes == 0 ? !Pages.empty() : WastedNodes > kWasteNodes && WastedNodes > 2 * LiveNodes) {
             ReleaseLines();
             // Everything again at the next frame.
             Forget = true;
