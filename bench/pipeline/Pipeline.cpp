@@ -22,7 +22,9 @@
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
 #include "stl/FileSTL.h"
+#include "platform/Memory.h"
 #include "workbench/core/Davka.h"
+#include "workbench/core/Pamet.h"
 #include "workbench/core/Simulace.h"
 
 #include <cstdint>
@@ -31,7 +33,9 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <new>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -45,13 +49,19 @@ int Usage(const char* why)
     return 2;
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+// Writes the pieces to f, true when all went.
+bool Zapis(std::FILE* f, const std::vector<std::string>& kusy, bool lf)
 {
-    // As in the window: a save past the file-size limit fails with its message.
-    platform::IgnoreFileSizeSignal();
+    for (const std::string& k : kusy)
+        if (!k.empty() && std::fwrite(k.data(), 1, k.size(), f) != k.size()) return false;
+    if (lf && std::fputc('\n', f) == EOF) return false;
+    return std::fflush(f) == 0;
+}
+
+int Spust(int argc, char** argv)
+{
     core::TDavka d;
+    d.VKusech = true;
     std::string out, listing;
     bool haveProfile = false, haveSection = false, simulate = false;
     for (int i = 1; i < argc; ++i) {
@@ -77,9 +87,18 @@ int main(int argc, char** argv)
             d.Oktra = v == "oktra";
         } else if (a == "--memory") {
             std::string v;
-            if (!value(v) || v.empty() || v.size() > 12 || v.find_first_not_of("0123456789") != std::string::npos)
+            if (!value(v) || v.empty() || v.find_first_not_of("0123456789") != std::string::npos)
                 return Usage("--memory needs a whole number of megabytes");
-            const std::uint64_t mb = std::stoull(v);
+            // Bytes are counted in 64 bits.
+            constexpr std::uint64_t kMaxMB = (std::uint64_t(1) << 44) - 1;
+            std::uint64_t mb = 0;
+            for (char c : v) {
+                mb = mb * 10 + static_cast<std::uint64_t>(c - '0');
+                if (mb > kMaxMB) {
+                    return Usage(("--memory " + v + " is too large: at most " + std::to_string(kMaxMB) +
+                                  " megabytes").c_str());
+                }
+            }
             d.Pamet = [mb] { return mb << 20; };
         } else if (a == "--simulate") {
             simulate = true;
@@ -121,33 +140,59 @@ int main(int argc, char** argv)
             std::cerr << "morvelan-pipeline: cannot read " << listing << "\n";
             return 1;
         }
-        r.Text.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+        r.Kusy.emplace_back().assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
         r.Uspech = true;
     }
     for (const std::string& m : r.Zpravy) std::cerr << m << "\n";
-    // The listing goes out as it is, with its last line feed: no copy of a
-    // text that may take gigabytes.
-    std::string simulace;
-    const bool sim = simulate && (r.Uspech || !r.Text.empty());
-    if (sim) simulace = core::ZapisSimulace(core::SimulujText(r.Text, r.TiskPar.Ezap, r.TiskPar.Evyp));
-    const std::string& text = sim ? simulace : r.Text;
+    // The listing goes out as it is, in its pieces, with its last line feed:
+    // no copy of a text that may take gigabytes.
+    const bool listingMa = !r.Kusy.empty() && !(r.Kusy.size() == 1 && r.Kusy[0].empty());
+    std::vector<std::string> simulace;
+    const bool sim = simulate && (r.Uspech || listingMa);
+    if (sim) {
+        try {
+            const platform::TMemoryWatch hlidac;
+            core::TPamet pamet;
+            if (d.Pamet) pamet.Rozpocet = d.Pamet();
+            else core::HlidejPamet(pamet, hlidac);
+            const core::TSimulace s = core::SimulujText(r.Kusy, r.TiskPar.Ezap, r.TiskPar.Evyp, pamet);
+            std::vector<std::string>().swap(r.Kusy);
+            core::ZapisSimulace(s, [&](std::string_view k) { simulace.emplace_back(k); });
+        } catch (const core::EPamet& e) {
+            std::cerr << e.what() << "\n";
+            return 1;
+        }
+    }
+    const std::vector<std::string>& text = sim ? simulace : r.Kusy;
     const bool lf = !sim;
-    if (!text.empty()) {
+    if (sim || listingMa) {
         if (out.empty()) {
-            std::cout << text;
-            if (lf) std::cout << '\n';
-            std::cout.flush();
-            if (!std::cout) return 1;
+            if (!Zapis(stdout, text, lf)) return 1;
         } else {
-            std::ofstream f(out, std::ios::binary | std::ios::trunc);
-            f << text;
-            if (lf) f << '\n';
-            f.close();
-            if (!f) {
+            std::FILE* f = std::fopen(out.c_str(), "wb");
+            const bool ok = f && Zapis(f, text, lf);
+            if (f && std::fclose(f) != 0) return 1;
+            if (!ok) {
                 std::cerr << "morvelan-pipeline: cannot write " << out << "\n";
                 return 1;
             }
         }
     }
     return r.Uspech ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    // As in the window: a save past the file-size limit fails with its message.
+    platform::IgnoreFileSizeSignal();
+    // The last line of defence: whatever step's allocation fails, the user
+    // reads why, not an abort.
+    try {
+        return Spust(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::cerr << core::ZpravaSelhaniPameti("zpracování") << "\n";
+        return 1;
+    }
 }

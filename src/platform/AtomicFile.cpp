@@ -80,48 +80,81 @@ std::string TemporaryName(const std::string& dir)
 
 }  // namespace
 
-int WriteFileAtomic(const std::string& target, std::string_view data)
+TAtomicFile::TAtomicFile(const std::string& target)
 {
-    std::string path;
-    if (const int err = FollowLinks(target, path)) return err;
+    if ((err_ = FollowLinks(target, path_))) return;
     // The temporary file lives in the target's folder, so the rename never
     // crosses file systems.
-    const std::string dir = DirOf(path);
+    const std::string dir = DirOf(path_);
 
     struct stat old {};
-    const bool replacing = ::stat(path.c_str(), &old) == 0;
-    if (!replacing && errno != ENOENT) return errno;
-    if (replacing) {
+    replacing_ = ::stat(path_.c_str(), &old) == 0;
+    if (!replacing_ && errno != ENOENT) {
+        err_ = errno;
+        return;
+    }
+    if (replacing_) {
         // Renaming over a pipe, a device or a folder would replace it.
-        if (const int kind = KindOf(old.st_mode)) return kind;
+        if ((err_ = KindOf(old.st_mode))) return;
         // The rename needs only the folder's permission; the file's own one
         // decides, as for a plain write.
-        if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) return errno;
+        if (::faccessat(AT_FDCWD, path_.c_str(), W_OK, AT_EACCESS) != 0) {
+            err_ = errno;
+            return;
+        }
+        oldUid_ = old.st_uid;
+        oldGid_ = old.st_gid;
+        oldMode_ = old.st_mode & 07777;
     }
 
-    std::string tmp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        tmp = TemporaryName(dir);
-        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) return errno;
+    for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
+        tmp_ = TemporaryName(dir);
+        fd_ = ::open(tmp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd_ < 0 && errno != EEXIST) {
+            err_ = errno;
+            return;
+        }
     }
-    if (fd < 0) return EEXIST;
+    if (fd_ < 0) err_ = EEXIST;
+}
 
-    int err = WriteAll(fd, data);
-    if (!err && replacing) {
+TAtomicFile::~TAtomicFile()
+{
+    if (fd_ >= 0) {
+        ::close(fd_);
+        ::unlink(tmp_.c_str());
+    }
+}
+
+void TAtomicFile::Write(std::string_view data)
+{
+    if (!err_) err_ = WriteAll(fd_, data);
+}
+
+int TAtomicFile::Commit()
+{
+    if (err_) return err_;
+    if (replacing_) {
         // Owner and group as before where this user may set them (root).
-        if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) {
-            const bool kept = ::fchown(fd, old.st_uid, old.st_gid) == 0;
+        if (oldUid_ != ::geteuid() || oldGid_ != ::getegid()) {
+            const bool kept = ::fchown(fd_, oldUid_, oldGid_) == 0;
             (void)kept;  // otherwise it is this user's, as any new file
         }
-        if (::fchmod(fd, old.st_mode & 07777) != 0) err = errno;
+        if (::fchmod(fd_, oldMode_) != 0) err_ = errno;
     }
-    if (!err && ::fsync(fd) != 0) err = errno;
-    if (::close(fd) != 0 && !err) err = errno;
-    if (!err && std::rename(tmp.c_str(), path.c_str()) != 0) err = errno;
-    if (err) ::unlink(tmp.c_str());
-    return err;
+    if (!err_ && ::fsync(fd_) != 0) err_ = errno;
+    if (::close(fd_) != 0 && !err_) err_ = errno;
+    fd_ = -1;
+    if (!err_ && std::rename(tmp_.c_str(), path_.c_str()) != 0) err_ = errno;
+    if (err_) ::unlink(tmp_.c_str());
+    return err_;
+}
+
+int WriteFileAtomic(const std::string& target, std::string_view data)
+{
+    TAtomicFile f(target);
+    f.Write(data);
+    return f.Commit();
 }
 
 void IgnoreFileSizeSignal()

@@ -23,6 +23,30 @@ inline constexpr int kTargetIsOther = -4;
 // 0 on success.
 int WriteFileAtomic(const std::string& path, std::string_view data);
 
+// The same for data written piece by piece: the checks and the new file when
+// made, the pieces as they come, the rename at Commit. A file not committed
+// is removed with the object.
+class TAtomicFile {
+public:
+    explicit TAtomicFile(const std::string& path);
+    ~TAtomicFile();
+    TAtomicFile(const TAtomicFile&) = delete;
+    TAtomicFile& operator=(const TAtomicFile&) = delete;
+    // The errno (or refusal) of the first step that failed; 0 so far.
+    int Error() const { return err_; }
+    // Does nothing once a step failed.
+    void Write(std::string_view data);
+    // Completes the file and puts it in place of path: Error() afterwards.
+    int Commit();
+
+private:
+    std::string path_, tmp_;
+    int fd_ = -1;
+    int err_ = 0;
+    bool replacing_ = false;
+    unsigned oldUid_ = 0, oldGid_ = 0, oldMode_ = 0;
+};
+
 // Writing past the file-size limit then fails with EFBIG instead of ending
 // the process. The program's start-up calls it.
 void IgnoreFileSizeSignal();

@@ -7,7 +7,11 @@
 #if defined(__linux__) && defined(__GLIBC__)
 #include <malloc.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
 #endif
 
 namespace platform {
@@ -21,12 +25,33 @@ bool g_prepared = false;
 #if defined(__linux__) && defined(__GLIBC__)
 namespace {
 
+// Room the heap may reserve now: under an address-space limit no more than
+// leaves what the rest of the program maps (thread stacks, the heaps of
+// other threads, the renderer's code) room to do so.
+std::size_t Reservable()
+{
+    rlimit lim{};
+    if (::getrlimit(RLIMIT_AS, &lim) != 0 || lim.rlim_cur == RLIM_INFINITY) return kReserve;
+    long pages = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld", &pages) != 1) pages = 0;
+        std::fclose(f);
+    }
+    const std::uint64_t mapped = static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+    constexpr std::uint64_t kLeave = std::uint64_t(256) << 20;
+    const std::uint64_t limit = static_cast<std::uint64_t>(lim.rlim_cur);
+    if (limit < mapped + kLeave) return 0;
+    return static_cast<std::size_t>(std::min<std::uint64_t>(kReserve, limit - mapped - kLeave));
+}
+
 // The heap's next growth takes room for a session's big blocks at once,
 // untouched until used; asking for huge pages over it makes each first touch
 // bring in 2 MB instead of 4 kB.
 void ReserveTop()
 {
-    mallopt(M_TOP_PAD, static_cast<int>(kReserve));
+    const std::size_t reserve = Reservable();
+    if (reserve < kHuge) return;
+    mallopt(M_TOP_PAD, static_cast<int>(reserve));
     // The free room at the heap's top is small; a block a little bigger
     // makes it grow. (A checking allocator of its own leaves the break where
     // it is: then nothing is done.)

@@ -167,7 +167,9 @@ std::uint64_t ZbytekUrovne(const TMemorySources& s, const std::string& dir, bool
                 if (const std::optional<std::uint64_t> v = Hodnota(*stat, std::string("total_") + key)) return *v;
             return Hodnota(*stat, key).value_or(0);
         };
-        cache = Plus(pole("inactive_file"), pole("active_file"));
+        // Pages the group's processes have mapped (their programs and
+        // libraries) are in use: taking them back only makes them come again.
+        cache = Minus(Plus(pole("inactive_file"), pole("active_file")), pole(v1 ? "mapped_file" : "file_mapped"));
     }
     return Minus(limit, Minus(*used, cache));
 }
@@ -261,7 +263,8 @@ TMemorySources SystemMemorySources()
     if (::getrlimit(RLIMIT_AS, &lim) == 0 && lim.rlim_cur != RLIM_INFINITY)
         s.AddressSpaceLimit = static_cast<std::uint64_t>(lim.rlim_cur);
 #if defined(__GLIBC__)
-    if (s.AddressSpaceLimit != Neomezeno) s.HeapFree = mallinfo2().fordblks;
+    // Read only under a limit: it walks the heap's free lists.
+    if (s.AddressSpaceLimit != Neomezeno) s.HeapFree = [] { return std::uint64_t(mallinfo2().fordblks); };
 #endif
     return s;
 }
@@ -271,7 +274,7 @@ TMemoryRoom MemoryRoom(const TMemorySources& s)
     TMemoryRoom r;
     r.Physical = Fyzicka(s, SkupinyProcesu(s));
     if (s.AddressSpaceLimit != Neomezeno)
-        r.AddressSpace = Minus(Plus(s.AddressSpaceLimit, s.HeapFree), MemoryInUse(s).Mapped);
+        r.AddressSpace = Minus(Plus(s.AddressSpaceLimit, s.HeapFree ? s.HeapFree() : 0), MemoryInUse(s).Mapped);
     return r;
 }
 
@@ -295,24 +298,45 @@ TMemoryWatch::TMemoryWatch(TMemorySources s)
     : s_(std::move(s)), skupiny_(std::make_shared<TSkupiny>(TSkupiny{SkupinyProcesu(s_)})), start_(MemoryInUse(s_))
 {
     room_.Physical = Fyzicka(s_, skupiny_->Seznam);
-    if (s_.AddressSpaceLimit != Neomezeno)
-        room_.AddressSpace = Minus(Plus(s_.AddressSpaceLimit, s_.HeapFree), start_.Mapped);
+    if (s_.AddressSpaceLimit != Neomezeno) {
+        heapFree_ = s_.HeapFree ? s_.HeapFree() : 0;
+        room_.AddressSpace = Minus(Plus(s_.AddressSpaceLimit, heapFree_), start_.Mapped);
+    }
 }
+
+std::uint64_t TMemoryWatch::Taken() const { return Minus(MemoryInUse(s_).Private, start_.Private); }
 
 std::uint64_t TMemoryWatch::Left() const
 {
-    // Kept back: what the program needs besides the job, and what it may
-    // take between two readings; a sixteenth of the room, up to 64 MB.
-    auto zbyva = [](std::uint64_t room, std::uint64_t free) {
+    // Kept back: what the program needs besides the job (a message box and
+    // a frame of the window when the job stops), and what it may take
+    // between two readings; a sixteenth of the room, up to 64 MB, but at
+    // least KeepBack (KeepBackToMap of address space, below) of a room that
+    // has twice that.
+    constexpr std::uint64_t MB = std::uint64_t(1) << 20;
+    auto rezerva = [](std::uint64_t room, std::uint64_t nejmene) {
+        return std::max(std::min(64 * MB, room / 16), std::min(nejmene, room / 2));
+    };
+    auto zbyva = [&](std::uint64_t room, std::uint64_t free) {
         if (room == Neomezeno) return Neomezeno;
-        return Minus(free, std::min<std::uint64_t>(std::uint64_t(64) << 20, room / 16));
+        return Minus(free, rezerva(room, s_.KeepBack));
     };
     const TMemoryUse now = MemoryInUse(s_);
     // What the job took, and what others took meanwhile: the system tells.
     const std::uint64_t fyzicka =
         std::min(Minus(room_.Physical, Minus(now.Private, start_.Private)), Fyzicka(s_, skupiny_->Seznam));
-    return std::min(zbyva(room_.Physical, fyzicka),
-                    zbyva(room_.AddressSpace, Minus(room_.AddressSpace, Minus(now.Mapped, start_.Mapped))));
+    if (room_.AddressSpace == Neomezeno) return zbyva(room_.Physical, fyzicka);
+    // What is not mapped yet, and of the heap's free room at the start what
+    // is still free; memory the job frees into the heap beyond it may lie in
+    // pieces too small for what comes next. What is kept back must be room
+    // to map: the rest of the program maps where the heap's free room is of
+    // no use (a thread's stack, the heap of its own a thread that starts to
+    // allocate reserves, the renderer's code).
+    const std::uint64_t volne = std::min(heapFree_, s_.HeapFree ? s_.HeapFree() : 0);
+    const std::uint64_t mapovat = Minus(s_.AddressSpaceLimit, now.Mapped);
+    const std::uint64_t zpet = rezerva(room_.AddressSpace, s_.KeepBackToMap);
+    const std::uint64_t adresy = Plus(Minus(mapovat, zpet), volne);
+    return std::min(zbyva(room_.Physical, fyzicka), mapovat > zpet ? adresy : 0);
 }
 
 }  // namespace platform

@@ -35,8 +35,14 @@ struct TMemorySources {
     std::function<std::optional<std::string>(const std::string& path)> Read;
     // The address-space limit (RLIMIT_AS).
     std::uint64_t AddressSpaceLimit = kUnlimitedMemory;
-    // Mapped room the heap holds free: a job fills it before the heap maps more.
-    std::uint64_t HeapFree = 0;
+    // Mapped room the heap holds free now: a job fills it before the heap
+    // maps more. Empty: none.
+    std::function<std::uint64_t()> HeapFree;
+    // The least a watch keeps back of a room that has twice as much, for
+    // what the program needs besides the job (see TMemoryWatch::Left): of
+    // memory, and of address space as room to map.
+    std::uint64_t KeepBack = std::uint64_t(16) << 20;
+    std::uint64_t KeepBackToMap = std::uint64_t(16) << 20;
 };
 
 // This process on this system.
@@ -56,7 +62,9 @@ std::uint64_t AvailableMemory();
 
 // Follows what a job takes from the moment it is made, against the room
 // there was then: in either measure, what the process holds beyond what it
-// held at the start.
+// held at the start. Under an address-space limit the heap's free room at
+// the start counts only as long as it stays free: what the job takes from
+// it maps nothing, but is taken all the same.
 class TMemoryWatch {
 public:
     explicit TMemoryWatch(TMemorySources s = SystemMemorySources());
@@ -66,12 +74,15 @@ public:
     // at the start less what the process took since, and no more than the
     // system can give now; a little is kept back for the rest of the program.
     std::uint64_t Left() const;
+    // What the process has taken since the start (its own memory).
+    std::uint64_t Taken() const;
 
 private:
     struct TSkupiny;
     TMemorySources s_;
     std::shared_ptr<const TSkupiny> skupiny_;  // the group folders, found once
     TMemoryUse start_;
+    std::uint64_t heapFree_ = 0;  // at the start
     TMemoryRoom room_;
 };
 

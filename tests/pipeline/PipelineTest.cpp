@@ -3,6 +3,7 @@
 // listing it writes holds a figure that is not finite.
 #include "workbench/core/Drahy.h"
 #include "workbench/core/GKod.h"
+#include "support/ChildProcess.h"
 #include "support/Unprivileged.h"
 
 #include <gtest/gtest.h>
@@ -154,7 +155,15 @@ INSTANTIATE_TEST_SUITE_P(
                 "16384 MB."},
         // Arguments.
         TPripad{"unknown_section", Args(kPLA, "NoSuchProfile", Model("cube.stl")), 1,
-                "section 'NoSuchProfile' not found"}),
+                "section 'NoSuchProfile' not found"},
+        TPripad{"memory_beyond_64_bits_of_bytes",
+                {"--profile", kPLA, "--section", "PLA", "--memory", "99999999999999", Model("cube.stl")}, 2,
+                "--memory 99999999999999 is too large: at most 17592186044415 megabytes"},
+        TPripad{"memory_not_a_number",
+                {"--profile", kPLA, "--section", "PLA", "--memory", "12x", Model("cube.stl")}, 2,
+                "--memory needs a whole number of megabytes"},
+        TPripad{"memory_largest_that_counts",
+                {"--profile", kPLA, "--section", "PLA", "--memory", "17592186044415", Model("cube.stl")}, 0, ""}),
     [](const auto& info) { return std::string(info.param.nazev); });
 
 // Ten million layers of the cube take some 4 GB of head paths at their peak:
@@ -217,18 +226,8 @@ namespace fs = std::filesystem;
 
 // How the driver is started: the way a user's shell would set up its
 // process, nothing inside it.
-struct TProces {
+struct TProces : TChildSetup {
     std::string Program = MORVELAN_PIPELINE;
-    std::string Folder;                   // working folder; empty: this one
-    std::optional<rlim_t> FileSizeLimit;  // as "ulimit -f" or prlimit sets it
-    std::optional<uid_t> User;            // run as this user (and its group)
-    std::optional<rlim_t> AddressSpaceLimit;  // as "ulimit -v" sets it
-    // A control group's process list the child joins first; there it writes
-    // this many bytes to the file and syncs them, so that the group holds
-    // them as page cache.
-    std::string Group;
-    std::string CacheFile;
-    size_t CacheBytes = 0;
 };
 
 // The child's peak address space, as last seen while it ran.
@@ -236,87 +235,15 @@ struct TVyslednyBeh : TBeh {
     std::uint64_t VmPeakKb = 0;
 };
 
-std::uint64_t VmPeakKb(pid_t pid)
-{
-    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-    std::string key;
-    std::uint64_t kb = 0;
-    while (in >> key)
-        if (key == "VmPeak:" && in >> kb) return kb;
-    return 0;
-}
-
 // Runs the driver as a child process; Status is -1 when a signal ended it.
 TVyslednyBeh SpustProces(const std::vector<std::string>& args, const TProces& p)
 {
-    int out[2], err[2];
-    if (::pipe(out) != 0 || ::pipe(err) != 0) return {};
-    std::vector<std::string> argv = {p.Program};
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> cargv;
-    for (std::string& a : argv) cargv.push_back(a.data());
-    cargv.push_back(nullptr);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::dup2(out[1], 1);
-        ::dup2(err[1], 2);
-        ::close(out[0]);
-        ::close(err[0]);
-        if (!p.Folder.empty() && ::chdir(p.Folder.c_str()) != 0) ::_exit(126);
-        if (p.FileSizeLimit) {
-            struct rlimit l {};
-            ::getrlimit(RLIMIT_FSIZE, &l);
-            l.rlim_cur = *p.FileSizeLimit;
-            if (::setrlimit(RLIMIT_FSIZE, &l) != 0) ::_exit(126);
-        }
-        if (p.User && !DropPrivileges(*p.User)) ::_exit(126);
-        if (p.AddressSpaceLimit) {
-            struct rlimit l {};
-            ::getrlimit(RLIMIT_AS, &l);
-            l.rlim_cur = *p.AddressSpaceLimit;
-            if (::setrlimit(RLIMIT_AS, &l) != 0) ::_exit(126);
-        }
-        if (!p.Group.empty()) {
-            const int g = ::open(p.Group.c_str(), O_WRONLY);
-            if (g < 0 || ::write(g, "0\n", 2) != 2) ::_exit(126);
-            ::close(g);
-            const int f = ::open(p.CacheFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            if (f < 0) ::_exit(126);
-            static char block[1 << 16];
-            for (size_t n = 0; n < p.CacheBytes; n += sizeof block)
-                if (::write(f, block, sizeof block) != static_cast<ssize_t>(sizeof block)) ::_exit(126);
-            if (::fsync(f) != 0) ::_exit(126);
-            ::close(f);
-        }
-        ::alarm(120);  // a run that hangs ends
-        ::execv(cargv[0], cargv.data());
-        ::_exit(127);
-    }
-    ::close(out[1]);
-    ::close(err[1]);
+    const TChildResult r = RunChild(p.Program, args, p);
     TVyslednyBeh b;
-    pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
-    std::string* into[2] = {&b.Out, &b.Err};
-    int open = 2;
-    while (open > 0 && ::poll(fds, 2, -1) > 0) {
-        for (int k = 0; k < 2; ++k) {
-            if (fds[k].fd < 0 || !(fds[k].revents & (POLLIN | POLLHUP))) continue;
-            char buf[4096];
-            b.VmPeakKb = std::max(b.VmPeakKb, VmPeakKb(pid));
-            const ssize_t n = ::read(fds[k].fd, buf, sizeof buf);
-            if (n > 0) {
-                into[k]->append(buf, static_cast<size_t>(n));
-            } else {
-                ::close(fds[k].fd);
-                fds[k].fd = -1;
-                --open;
-            }
-        }
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    b.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    if (WIFSIGNALED(status)) b.Err += "\n[ended by signal " + std::to_string(WTERMSIG(status)) + "]";
+    b.Status = r.Status;
+    b.Out = r.Out;
+    b.Err = r.Err;
+    b.VmPeakKb = r.VmPeakKb;
     return b;
 }
 
@@ -487,47 +414,7 @@ std::string ProfilSVrstvou(const fs::path& dir, const char* tl)
     return f.string();
 }
 
-// A memory control group of its own under this process's, limited to
-// `limit` bytes; nothing where none can be made (no right to, no memory
-// controller). Removed with the object.
-struct TSkupina {
-    fs::path Slozka;
-    std::string Procs;
-    TSkupina(const TSkupina&) = delete;
-    explicit TSkupina(std::uint64_t limit)
-    {
-        std::ifstream in("/proc/self/cgroup");
-        std::string line;
-        while (std::getline(in, line) && Procs.empty()) {
-            const size_t a = line.find(':'), b = line.find(':', a + 1);
-            if (b == std::string::npos) continue;
-            const std::string controllers = line.substr(a + 1, b - a - 1), path = line.substr(b + 1);
-            std::vector<std::pair<fs::path, const char*>> kde;
-            if (controllers == "memory") kde.push_back({"/sys/fs/cgroup/memory", "memory.limit_in_bytes"});
-            if (controllers.empty())
-                for (const char* m : {"/sys/fs/cgroup", "/sys/fs/cgroup/unified"}) kde.push_back({m, "memory.max"});
-            for (const auto& [mount, file] : kde) {
-                const fs::path dir = fs::path(mount.string() + path) / ("morvelan-test-" + std::to_string(::getpid()));
-                std::error_code ec;
-                if (!fs::create_directory(dir, ec)) continue;
-                std::ofstream(dir / file) << limit;
-                std::ifstream check(dir / file);
-                std::uint64_t v = 0;
-                if (check >> v && v > 0 && v <= limit) {
-                    Slozka = dir;
-                    Procs = (dir / "cgroup.procs").string();
-                    break;
-                }
-                fs::remove(dir, ec);
-            }
-        }
-    }
-    ~TSkupina()
-    {
-        std::error_code ec;
-        if (!Slozka.empty()) fs::remove(Slozka, ec);
-    }
-};
+using TSkupina = TMemoryGroup;
 
 // A job that fits is never refused or stopped. Here the cube's 5,000 layers,
 // run once without a limit to know its listing and what it maps.
@@ -575,6 +462,91 @@ TEST_F(PipelineMemoryTest, AddressSpaceLimitJustAboveTheJob)
     const TBeh b = SpustProces(args_, p);
     EXPECT_EQ(b.Status, 0) << b.Err << " under " << *p.AddressSpaceLimit / 1024 << " kB";
     EXPECT_TRUE(b.Out == volny_.Out) << "a listing of " << b.Out.size() << " bytes";
+}
+
+}  // namespace
+
+namespace {
+
+// A profile like PLA's with other values.
+std::string Profil(const fs::path& dir, const std::string& jmeno,
+                   const std::vector<std::pair<std::string, std::string>>& hodnoty)
+{
+    std::string text = Cti(kPLA);
+    for (const auto& [klic, hodnota] : hodnoty) {
+        const size_t at = text.find(klic + "=");
+        text.replace(at, text.find('\n', at) - at, klic + "=" + hodnota);
+    }
+    const fs::path f = dir / (jmeno + ".ini");
+    std::ofstream(f, std::ios::binary) << text;
+    return f.string();
+}
+
+// The driver under a memory group and under an address-space limit, set
+// around what each step of a job needs (slicing, the listing, the saved
+// file): each run completes with the listing of a free run, or ends with
+// the memory message and exit status 1, writing no file and keeping the old
+// one; none is killed or aborts.
+TEST_F(PipelineSaveTest, EveryStepCompletesOrStopsWithItsMessage)
+{
+    if (kAddressSanitizer)
+        GTEST_SKIP() << "the address sanitizer maps shadow memory (no address-space limit fits it) and keeps freed "
+                        "memory in quarantine: what a child holds under it is not what the program holds";
+    // The cube in 100,000 layers without a lift, both dialects, saved.
+    const std::string profil = Profil(dir_, "tenke", {{"TlVrstvy", "0.0001"}, {"ZdvihZ", "0"}, {"TolNC", "0"}});
+    const fs::path cil = dir_ / "vysledek.nc";
+    const TChildResult napoveda = RunChild(MORVELAN_PIPELINE, {"--help"}, {});
+    const TMemoryGroup skupina(0, "morvelan-pipeline-test");
+    if (skupina.Procs.empty()) std::printf("[ SKIPPED  ] memory groups: none can be made here\n");
+    for (const char* dialekt : {"printer", "oktra"}) {
+        SCOPED_TRACE(dialekt);
+        const std::vector<std::string> args = {"--profile", profil, "--section", "PLA", "--dialect", dialekt,
+                                               "--save", cil.string(), (dir_ / "cube.stl").string()};
+        fs::remove(cil);
+        const TChildResult volny = RunChild(MORVELAN_PIPELINE, args, {});
+        ASSERT_EQ(volny.Status, 0) << volny.Err;
+        ASSERT_GT(volny.Out.size(), 5000000u);
+        const std::string soubor = Cti(cil);
+        for (const double f : {0.3, 0.6, 0.9, 1.3}) {
+            for (const bool adresy : {false, true}) {
+                if (!adresy && skupina.Procs.empty()) continue;
+                TChildSetup p;
+                std::uint64_t mez = 0;
+                if (adresy) {
+                    mez = (napoveda.VmPeakKb + std::uint64_t(f * double(volny.VmPeakKb - napoveda.VmPeakKb))) * 1024;
+                    p.AddressSpaceLimit = mez;
+                } else {
+                    mez = (napoveda.MaxRssKb + std::uint64_t(f * double(volny.MaxRssKb - napoveda.MaxRssKb))) * 1024;
+                    ASSERT_TRUE(skupina.SetLimit(mez));
+                    p.Group = skupina.Procs;
+                }
+                SCOPED_TRACE(std::string(adresy ? "address-space limit " : "memory group ") +
+                             std::to_string(mez >> 20) + " MB (" + std::to_string(f) + " of the job)");
+                Zapis(cil, "old");
+                const TChildResult b = RunChild(MORVELAN_PIPELINE, args, p);
+                std::printf("[ LIMIT    ] %s, %s %llu MB: exit %d%s%s\n", dialekt, adresy ? "address space" : "group",
+                            static_cast<unsigned long long>(mez >> 20), b.Status, b.Err.empty() ? "" : ", ",
+                            b.Err.substr(0, b.Err.find('\n')).c_str());
+                EXPECT_EQ(b.Signal, 0) << b.Err;
+                EXPECT_EQ(b.Err.find("std::bad_alloc"), std::string::npos) << b.Err;
+                if (b.Status == 0) {
+                    EXPECT_TRUE(b.Out == volny.Out) << "a listing of " << b.Out.size() << " bytes";
+                    EXPECT_TRUE(Cti(cil) == soubor);
+                    EXPECT_TRUE(b.Err.empty()) << b.Err;
+                } else {
+                    EXPECT_EQ(b.Status, 1) << b.Err;
+                    EXPECT_EQ(b.Err.rfind("Nedostatek paměti", 0), 0u) << b.Err;
+                    EXPECT_TRUE(b.Out.empty()) << "no listing after a stop";
+                    EXPECT_EQ(Cti(cil), "old");
+                }
+                if (f > 1) {
+                    EXPECT_EQ(b.Status, 0) << "room enough: " << b.Err;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(Jmena(dir_), (std::vector<std::string>{"PLA.ini", "cube.stl", "tenke.ini", "vysledek.nc"}))
+        << "no temporary file left";
 }
 
 }  // namespace

@@ -57,18 +57,20 @@ const char* kCgroupV2 = "0::/user.slice/user-1000.slice/session-2.scope\n";
 const std::string kV2 = "/sys/fs/cgroup/user.slice/user-1000.slice/session-2.scope";
 const std::string kV2Uzivatel = "/sys/fs/cgroup/user.slice/user-1000.slice";
 
-std::string StatV2(std::uint64_t inactiveFile, std::uint64_t activeFile)
+std::string StatV2(std::uint64_t inactiveFile, std::uint64_t activeFile, std::uint64_t mapped = 0)
 {
-    return "anon 104857600\nfile 2040109465\nkernel 8388608\nshmem 0\nactive_anon 0\ninactive_anon 104857600\n"
+    return "anon 104857600\nfile 2040109465\nkernel 8388608\nfile_mapped " + std::to_string(mapped) +
+           "\nshmem 0\nactive_anon 0\ninactive_anon 104857600\n"
            "active_file " + std::to_string(activeFile) + "\ninactive_file " + std::to_string(inactiveFile) +
            "\nunevictable 0\nslab_reclaimable 1000000\n";
 }
 
-std::string StatV1(std::uint64_t inactiveFile, std::uint64_t activeFile)
+std::string StatV1(std::uint64_t inactiveFile, std::uint64_t activeFile, std::uint64_t mapped = 0)
 {
     // The group's own figures first, its subtree's as total_*.
-    return "cache 2040109465\nrss 1781760\ninactive_file 1\nactive_file 1\nhierarchical_memory_limit 2147483648\n"
-           "total_cache 2040109465\ntotal_rss 1781760\ntotal_inactive_file " + std::to_string(inactiveFile) +
+    return "cache 2040109465\nrss 1781760\nmapped_file 1\ninactive_file 1\nactive_file 1\n"
+           "hierarchical_memory_limit 2147483648\ntotal_cache 2040109465\ntotal_rss 1781760\ntotal_mapped_file " +
+           std::to_string(mapped) + "\ntotal_inactive_file " + std::to_string(inactiveFile) +
            "\ntotal_active_file " + std::to_string(activeFile) + "\n";
 }
 
@@ -96,6 +98,17 @@ TEST(Memory, RoomFromTheSystemsFiles)
           {"/sys/fs/cgroup/memory/memory.limit_in_bytes", "9223372036854771712\n"},
           {"/sys/fs/cgroup/memory/memory.usage_in_bytes", "3000000000\n"}},
          2147483648ull - (2100000000ull - 1940000000ull)},
+        {"v1: the pages of the programs and libraries its processes have mapped are in use",
+         {{"/proc/meminfo", Meminfo(20000000)}, {"/proc/self/cgroup", kCgroupHybrid},
+          {"/proc/self/mountinfo", kMountinfoHybrid},
+          {v1 + "/memory.limit_in_bytes", "2147483648\n"}, {v1 + "/memory.usage_in_bytes", "2100000000\n"},
+          {v1 + "/memory.stat", StatV1(1500000000, 440000000, 90000000)}},
+         2147483648ull - (2100000000ull - 1850000000ull)},
+        {"v2: the same",
+         {{"/proc/meminfo", Meminfo(20000000)}, {"/proc/self/cgroup", kCgroupV2},
+          {"/proc/self/mountinfo", kMountinfoV2}, {kV2 + "/memory.max", "2147483648\n"},
+          {kV2 + "/memory.current", "2140000000\n"}, {kV2 + "/memory.stat", StatV2(1200000000, 800000000, 60000000)}},
+         2147483648ull - 200000000ull},
         {"a v1 limit above the group: the least holds",
          {{"/proc/meminfo", Meminfo(20000000)}, {"/proc/self/cgroup", kCgroupHybrid},
           {"/proc/self/mountinfo", kMountinfoHybrid},
@@ -184,7 +197,8 @@ TEST(Memory, RoomUnderAnAddressSpaceLimit)
         if (p.vmKb) soubory["/proc/self/status"] = Status(p.vmKb, 1000);
         TMemorySources s = Zdroje(&soubory);
         s.AddressSpaceLimit = p.limit;
-        s.HeapFree = p.heapFree;
+        const std::uint64_t heapFree = p.heapFree;
+        s.HeapFree = [heapFree] { return heapFree; };
         const platform::TMemoryRoom r = platform::MemoryRoom(s);
         EXPECT_EQ(r.AddressSpace, p.room) << p.nazev;
         EXPECT_EQ(r.Least(), std::min<std::uint64_t>(p.room, 20000000ull * 1024)) << p.nazev;
@@ -210,9 +224,11 @@ TEST(Memory, WatchSpendsTheRoomByWhatIsTaken)
     EXPECT_EQ(w.Left(), 4 * GB - keep);
 
     // The job takes 1 GB; the system's figure follows.
+    EXPECT_EQ(w.Taken(), 0u);
     soubory["/proc/self/status"] = Status(3048576, 100000 + 1048576);
     soubory["/proc/meminfo"] = Meminfo(3 * 1024 * 1024);
     EXPECT_EQ(w.Left(), 3 * GB - keep);
+    EXPECT_EQ(w.Taken(), 1 * GB);
     // Memory the system gives back from its page cache does not make the
     // job's own use smaller.
     soubory["/proc/meminfo"] = Meminfo(5 * 1024 * 1024);
@@ -230,18 +246,46 @@ TEST(Memory, WatchUnderAnAddressSpaceLimitCountsWhatIsMapped)
     TSoubory soubory{{"/proc/meminfo", Meminfo(20 * 1024 * 1024)}, {"/proc/self/status", Status(1048576, 100000)}};
     TMemorySources s = Zdroje(&soubory);
     s.AddressSpaceLimit = 4 * GB;
-    s.HeapFree = 512 * MB;
+    std::uint64_t volne = 512 * MB;
+    s.HeapFree = [&volne] { return volne; };
+    s.KeepBackToMap = 80 * MB;
     const platform::TMemoryWatch w(s);
+    // Kept back as room to map: 80 MB.
+    const std::uint64_t zpet = 80 * MB;
     EXPECT_EQ(w.Room(), 3 * GB + 512 * MB);
-    // Filling the heap's free room maps nothing more.
+    EXPECT_EQ(w.Left(), 3 * GB + 512 * MB - zpet);
+    // The job fills the heap's free room: that maps nothing more, but the
+    // room is taken.
+    volne = 0;
     soubory["/proc/self/status"] = Status(1048576, 100000 + 512 * 1024);
-    EXPECT_EQ(w.Left(), 3 * GB + 512 * MB - 64 * MB);
-    soubory["/proc/self/status"] = Status(1048576 + 3 * 1048576, 100000 + 512 * 1024);
-    EXPECT_EQ(w.Left(), 512 * MB - 64 * MB);
-    // A small room keeps back a part of it, not all.
-    TSoubory mala{{"/proc/meminfo", Meminfo(64 * 1024)}, {"/proc/self/status", Status(1048576, 100000)}};
+    EXPECT_EQ(w.Left(), 3 * GB - zpet);
+    // Then what is mapped reaches the limit: nothing is left, so the job
+    // stops before an allocation fails.
+    soubory["/proc/self/status"] = Status(4 * 1048576, 100000 + 3584 * 1024);
+    EXPECT_EQ(w.Left(), 0u);
+    // What it frees into the heap is room again, up to the free room there
+    // was at the start.
+    soubory["/proc/self/status"] = Status(3 * 1048576 + 512 * 1024, 100000 + 3072 * 1024);
+    volne = 256 * MB;
+    EXPECT_EQ(w.Left(), 512 * MB - zpet + 256 * MB);
+    volne = 2 * GB;
+    EXPECT_EQ(w.Left(), 512 * MB - zpet + 512 * MB);
+    // What is kept back must be room to map: the heap's free room does not
+    // serve the rest of the program's mappings.
+    soubory["/proc/self/status"] = Status(4 * 1048576 - 64 * 1024, 100000 + 3072 * 1024);
+    EXPECT_EQ(w.Left(), 0u);
+    // A small room keeps back 16 MB of it for the rest of the program (or
+    // what the sources ask), a tiny one half: a part, not all.
+    TSoubory mala{{"/proc/meminfo", Meminfo(128 * 1024)}, {"/proc/self/status", Status(1048576, 100000)}};
     const platform::TMemoryWatch m(Zdroje(&mala));
-    EXPECT_EQ(m.Left(), 64 * MB - 4 * MB);
+    EXPECT_EQ(m.Left(), 128 * MB - 16 * MB);
+    TMemorySources vic = Zdroje(&mala);
+    vic.KeepBack = 32 * MB;
+    const platform::TMemoryWatch v(vic);
+    EXPECT_EQ(v.Left(), 128 * MB - 32 * MB);
+    mala["/proc/meminfo"] = Meminfo(8 * 1024);
+    const platform::TMemoryWatch t(Zdroje(&mala));
+    EXPECT_EQ(t.Left(), 4 * MB);
 }
 
 TEST(Memory, WatchWithoutReadingsSetsNoLimit)

@@ -15,6 +15,7 @@
 #include "workbench/core/TiskPar.h"
 
 #include <exception>
+#include <new>
 
 namespace core {
 
@@ -78,6 +79,10 @@ public:
         try {
             NactiSit(*m, s, static_cast<int>(Modely.size()));
             VychoziUmisteni(*m, s, JeStartovni(s));
+        } catch (const std::bad_alloc&) {
+            SmazMesh(Modely, static_cast<int>(Modely.size()) - 1);
+            Zprava(ZpravaSelhaniPameti(platform::Format("načtení modelu '%s'", s)));
+            return false;
         } catch (const std::exception&) {
             SmazMesh(Modely, static_cast<int>(Modely.size()) - 1);
             Zprava("Soubor má nestandardní formát!");
@@ -189,35 +194,61 @@ TDavkaVysledek ZpracujDavku(const TDavka& D)
             if (!text.empty()) return w.Zprava(text);
         const std::vector<TRezTeleso> telesa = TelesaProRez(w.Modely);
         if (std::string text = KontrolaPoctuVrstev(telesa, par); !text.empty()) return w.Zprava(std::move(text));
-        const platform::TMemoryWatch hlidac;
-        TPametDrah pamet;
-        if (D.Pamet) pamet.Rozpocet = D.Pamet();
-        else HlidejPamet(pamet, hlidac);
-        if (std::string text = KontrolaPameti(telesa, par, pamet); !text.empty()) return w.Zprava(std::move(text));
         std::vector<TDraha> Lines;
-        TTicheUdalosti udalosti(r.Zpravy);
         try {
+            const platform::TMemoryWatch hlidac;
+            TPametDrah pamet;
+            if (D.Pamet) pamet.Rozpocet = D.Pamet();
+            else HlidejPamet(pamet, hlidac);
+            if (std::string text = KontrolaPameti(telesa, par, pamet); !text.empty())
+                return w.Zprava(std::move(text));
+            TTicheUdalosti udalosti(r.Zpravy);
             if (!VypoctiDrahy(telesa, par, udalosti, Lines, TZpusobRezu::Rychly, pamet)) w.Selhani = true;
         } catch (const EPametDrah& e) {
             return w.Zprava(e.what());
+        } catch (const std::bad_alloc&) {
+            std::vector<TDraha>().swap(Lines);
+            return w.Zprava(ZpravaSelhaniPameti("řezání"));
         }
         if (!MaDrahy(Lines)) return w.Zprava("Nejsou žádné dráhy hlavy.");
         if (std::string text = KontrolaVelikosti(w.texty, D.Oktra ? PrvkyOktra() : PrvkyGKodu(w.P.OsaE));
             !text.empty())
             return w.Zprava(std::move(text));
-        TGKodVysledek g;
-        if (D.Oktra) {
-            g = GenerujOktra(Lines, w.P, posledni);
-        } else {
-            TGKodZdroj zdroj;
-            zdroj.StartNC = w.texty.M_StartNC;
-            zdroj.KonecNC = w.texty.M_KonecNC;
-            zdroj.Profil = w.Profil;
-            zdroj.Soubor = posledni;
-            g = GenerujGKod(Lines, w.P, zdroj);
+        // The listing is measured from here on, beside the paths it is made from.
+        TKusyVystupu vystup;
+        try {
+            const platform::TMemoryWatch hlidac;
+            TPametGKodu pamet;
+            if (D.Pamet) pamet.Rozpocet = D.Pamet();
+            else HlidejPamet(pamet, hlidac);
+            TGKodVysledek g;
+            if (D.Oktra) {
+                g = GenerujOktra(Lines, w.P, posledni, vystup, {}, pamet);
+            } else {
+                TGKodZdroj zdroj;
+                zdroj.StartNC = w.texty.M_StartNC;
+                zdroj.KonecNC = w.texty.M_KonecNC;
+                zdroj.Profil = w.Profil;
+                zdroj.Soubor = posledni;
+                g = GenerujGKod(Lines, w.P, zdroj, vystup, {}, pamet);
+            }
+            if (g.Stav != TGKodVysledek::Hotovo) return w.Zprava(g.Chyba);
+            // What is left of the paths is not needed for the listing.
+            std::vector<TDraha>().swap(Lines);
+            if (D.VKusech) {
+                r.Kusy = std::move(vystup.Kusy);
+            } else {
+                r.Text.reserve(vystup.Bajtu);
+                for (std::string& k : vystup.Kusy) {
+                    r.Text += k;
+                    std::string().swap(k);
+                }
+            }
+        } catch (const std::bad_alloc&) {
+            std::vector<std::string>().swap(vystup.Kusy);
+            std::string().swap(r.Text);
+            return w.Zprava(ZpravaSelhaniPameti("generování G-kódu"));
         }
-        if (g.Stav != TGKodVysledek::Hotovo) return w.Zprava(g.Chyba);
-        r.Text = std::move(g.Text);
         gkod = true;
     }();
 
@@ -226,12 +257,22 @@ TDavkaVysledek ZpracujDavku(const TDavka& D)
     // from before, which a run of the driver does not have.
     if (!D.Ulozit.empty()) {
         std::string chyba;
-        if (!JeGKodSoubor(D.Ulozit, w.P.Pripona))
-            chyba = UlozProjekt(D.Ulozit, w.Profil, w.Modely, VerzeProgramu());
-        else if (gkod)
-            chyba = UlozGKod(D.Ulozit, r.Text);
-        else
-            chyba = platform::Format("Soubor '%s' nebyl uložen: G-kód nevznikl.", D.Ulozit);
+        const bool existoval = platform::FileExists(D.Ulozit);
+        try {
+            if (!JeGKodSoubor(D.Ulozit, w.P.Pripona))
+                chyba = UlozProjekt(D.Ulozit, w.Profil, w.Modely, VerzeProgramu());
+            else if (gkod)
+                chyba = D.VKusech ? UlozGKod(D.Ulozit,
+                                             [&](const std::function<void(std::string_view)>& f) {
+                                                 for (const std::string& k : r.Kusy) f(k);
+                                             })
+                                  : UlozGKod(D.Ulozit, r.Text);
+            else
+                chyba = platform::Format("Soubor '%s' nebyl uložen: G-kód nevznikl.", D.Ulozit);
+        } catch (const std::bad_alloc&) {
+            chyba = ZpravaSelhaniPameti(platform::Format("uložení souboru '%s'", D.Ulozit));
+            if (existoval) chyba += " Původní soubor zůstal beze změny.";
+        }
         if (!chyba.empty()) w.Zprava(chyba);
     }
     r.TiskPar = w.P;

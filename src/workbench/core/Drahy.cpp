@@ -69,10 +69,6 @@ std::uint64_t Blok(std::uint64_t n) { return n == 0 ? 0 : std::max<std::uint64_t
 
 constexpr std::uint64_t Slot = sizeof(TDraha);
 
-// Whole megabytes: what is needed rounded up, what is there rounded down.
-long long MBNahoru(std::uint64_t b) { return static_cast<long long>((b + (1u << 20) - 1) >> 20); }
-long long MBDolu(std::uint64_t b) { return static_cast<long long>(b >> 20); }
-
 }  // namespace
 
 std::int64_t VrstvySModelem(const std::vector<TRezTeleso>& modely, const TRezPar& par)
@@ -139,12 +135,6 @@ std::string ZpravaZastaveniPameti(std::int64_t vrstva, std::uint64_t rozpocet)
     return platform::Format("Nedostatek paměti: dráhy hlavy by ve vrstvě %d přesáhly dostupnou paměť (%d MB), "
                             "řezání bylo zastaveno.",
                             static_cast<long long>(vrstva), MBDolu(rozpocet));
-}
-
-void HlidejPamet(TPametDrah& pamet, const platform::TMemoryWatch& hlidac)
-{
-    pamet.Rozpocet = hlidac.Room();
-    pamet.Zbyva = [&hlidac] { return hlidac.Left(); };
 }
 
 std::string KontrolaPameti(const std::vector<TRezTeleso>& modely, const TRezPar& par, const TPametDrah& pamet)
@@ -261,6 +251,9 @@ private:
 
     std::uint64_t Vlastni() const { return zabrano_ + Lines_.capacity() * Slot; }
 
+    // What must stay free beside the list: what showing it still takes.
+    std::uint64_t Kresleni() const { return pamet_.Kresleni ? pamet_.Kresleni(Lines_.size(), uzlu_) : 0; }
+
     // Stops the command once the list outgrows what there is.
     void Over(int j)
     {
@@ -270,11 +263,15 @@ private:
         }
         if (Vlastni() < zmereno_ + KrokMereni) return;
         zmereno_ = Vlastni();
-        if (pamet_.Zbyva() == 0) Zastav(j);
+        if (pamet_.Zbyva() <= Kresleni()) Zastav(j);
     }
 
     // Counts an entry once its nodes are in.
-    void Zapocitej(const TDraha& e) { zabrano_ += PametZaznamu(e.Uzly.capacity(), pamet_) - Slot; }
+    void Zapocitej(const TDraha& e)
+    {
+        zabrano_ += PametZaznamu(e.Uzly.capacity(), pamet_) - Slot;
+        uzlu_ += e.Uzly.size();
+    }
 
     TDraha& NovyZaznam(int j, double Z, double delka)
     {
@@ -283,7 +280,7 @@ private:
             const std::uint64_t novy = 2 * std::max<std::uint64_t>(Lines_.capacity(), 1) * Slot;
             if (pamet_.Zbyva) {
                 zmereno_ = Vlastni();
-                if (novy > pamet_.Zbyva()) Zastav(j);
+                if (Soucet(novy, Kresleni()) > pamet_.Zbyva()) Zastav(j);
             } else if (Vlastni() + novy > pamet_.Rozpocet) {
                 Zastav(j);
             }
@@ -381,6 +378,7 @@ private:
     const TPametDrah& pamet_;
     std::uint64_t zabrano_ = 0;        // what the entries take beside their slots
     std::uint64_t zmereno_ = 0;        // Vlastni() at the last reading of Zbyva
+    std::uint64_t uzlu_ = 0;           // nodes of the entries so far
     double Px_ = 0, Py_ = 0, Pz_ = 0;  // the last node of the last print entry
     int k_ = 0;                        // single closed contours met so far
 };

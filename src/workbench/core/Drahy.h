@@ -3,7 +3,7 @@
 // head-path list, travels and printing moves in the order the head moves.
 #pragma once
 
-#include "platform/Memory.h"
+#include "workbench/core/Pamet.h"
 #include "workbench/core/Rez.h"
 
 #include <cstdint>
@@ -54,27 +54,23 @@ std::string KontrolaTolSTL(const TRezPar& par);
 std::string KontrolaPoctuVrstev(const std::vector<TRezTeleso>& modely, const TRezPar& par);
 
 // What the head-path list may take while it is built. Without Zbyva the
-// list's own entries are counted against Rozpocet; with it, Zbyva tells what
-// the process may still take as really measured (the caller's copies and
-// everything else the job allocates included), and Rozpocet is the room there
-// was at the start. NaZaznam and NaUzel are the least the caller's copy takes
-// per entry and per node: the estimate before cutting counts them.
-struct TPametDrah {
-    std::uint64_t Rozpocet = std::numeric_limits<std::uint64_t>::max();  // bytes
+// list's own entries are counted against Rozpocet; with it, the measured room
+// decides (the caller's copies included). NaZaznam and NaUzel are the least
+// the caller's copy takes per entry and per node: the estimate before cutting
+// counts them. Kresleni, when given, is what showing the list so far will
+// still take beyond what is measured (drawing what was not drawn yet): the
+// job stops before the room falls to it.
+struct TPametDrah : TPamet {
     std::uint64_t NaZaznam = 0;
     std::uint64_t NaUzel = 0;
-    std::function<std::uint64_t()> Zbyva;
+    std::function<std::uint64_t(std::uint64_t zaznamu, std::uint64_t uzlu)> Kresleni;
 };
 
-// Counts what the process really takes against the room the watch found;
-// the watch must outlive the use of pamet.
-void HlidejPamet(TPametDrah& pamet, const platform::TMemoryWatch& hlidac);
-
-// Slicing stopped because the list would outgrow TPametDrah::Rozpocet; the
-// list is emptied.
-class EPametDrah : public std::runtime_error {
+// Slicing stopped because the list would outgrow the memory; the list is
+// emptied.
+class EPametDrah : public EPamet {
 public:
-    using std::runtime_error::runtime_error;
+    using EPamet::EPamet;
 };
 
 // The layers that cut at least one model to be built (a start object only

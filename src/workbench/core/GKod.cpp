@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <charconv>
+#include <climits>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 namespace core {
@@ -117,6 +119,146 @@ std::vector<std::string> TGKodVysledek::Radky() const
 {
     if (Stav != Hotovo) return {};
     return RozdelRadky(Text);
+}
+
+void TTextGKodu::Telo(std::string&& kus)
+{
+    // A piece bigger than the room made ready becomes the text itself.
+    if (text_.empty() && text_.capacity() < kus.size()) text_ = std::move(kus);
+    else text_ += kus;
+}
+
+void TTextGKodu::Hlava(std::string&& text) { text_.insert(0, text); }
+
+TGKodVysledek DoTextu(std::size_t rezerva, const std::function<TGKodVysledek(TVystupGKodu&)>& generuj)
+{
+    std::string text;
+    TTextGKodu vystup(text, rezerva);
+    TGKodVysledek v = generuj(vystup);
+    if (v.Stav == TGKodVysledek::Hotovo) v.Text = std::move(text);
+    return v;
+}
+
+std::uint64_t PocetKoncu(std::string_view s)
+{
+    std::uint64_t n = 0;
+    const char* end = s.data() + s.size();
+    for (const char* p = s.data(); (p = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)))); ++p) ++n;
+    return n;
+}
+
+void TKusyVystupu::Telo(std::string&& kus)
+{
+    Bajtu += kus.size();
+    Koncu += PocetKoncu(kus);
+    Kusy.push_back(std::move(kus));
+}
+
+void TKusyVystupu::Hlava(std::string&& text)
+{
+    Bajtu += text.size();
+    Koncu += PocetKoncu(text);
+    Kusy.insert(Kusy.begin(), std::move(text));
+}
+
+namespace {
+
+// The digits of n.
+std::uint64_t Cislic(long long n)
+{
+    std::uint64_t d = n < 0 ? 2 : 1;
+    for (unsigned long long m = n < 0 ? 0ULL - static_cast<unsigned long long>(n) : n; m >= 10; m /= 10) ++d;
+    return d;
+}
+
+// The shortest a block or move line of each dialect can be: "G01 X0.000   ( T:0.0 )"
+// and "G01 X0.000    Y0.000    Z0.000    ( T:0.0 [s], Dxy:0.000 [mm] )".
+constexpr std::uint64_t NejkratsiBlok = 22 + 1;
+constexpr std::uint64_t NejkratsiPohyb = 63 + 1;
+
+}  // namespace
+
+TOdhadGKodu OdhadGKodu(const std::vector<TDraha>& Lines, const TTiskPar& P, bool oktra)
+{
+    TOdhadGKodu r;
+    if (!MaDrahy(Lines)) return r;
+    const TKomentar k = KomentarStylu(P.Koment);
+    // Beside its number a layer comment holds at least its texts and two
+    // figures of three decimals.
+    const std::uint64_t komentar =
+        oktra ? std::string_view("( vrstva , Z = 0.000, delka vrstvy = 0.000 [mm] )\n").size()
+              : std::strlen(k.Otevri) + std::strlen(k.Zavri) + std::string_view(" vrstva , Z = 0.000, delka vrstvy = 0.000 \n").size();
+    const std::uint64_t blok = oktra ? NejkratsiPohyb : NejkratsiBlok + (P.RadkyNC ? 7 : 0);
+    // An axis a writer takes as moved: by more than a thousandth in the
+    // printer's, more than eps in the other's (where the current point may
+    // lag a node by eps).
+    const double prah = oktra ? 2e-7 : 0.001;
+    auto pohyb = [prah](const TBod3f& a, const TBod3f& b) {
+        return std::fabs(double(b.X) - double(a.X)) > prah || std::fabs(double(b.Y) - double(a.Y)) > prah ||
+               std::fabs(double(b.Z) - double(a.Z)) > prah;
+    };
+    const bool oblouky = !oktra && P.ProklObl;
+    int citac = 1;
+    for (const TDraha& d : Lines) {
+        if (d.Vrstva >= citac) {
+            r.Bajty += komentar + Cislic(d.Vrstva);
+            ++r.Radky;
+            citac = d.Vrstva + 1;
+        }
+        std::uint64_t bloku = 0;
+        for (size_t i = 1; i < d.Uzly.size(); ++i)
+            if (pohyb(d.Uzly[i - 1], d.Uzly[i])) ++bloku;
+        if (oblouky) bloku = std::min<std::uint64_t>(bloku, 1);
+        r.Bajty += bloku * blok;
+        r.Radky += bloku;
+    }
+    return r;
+}
+
+std::string ZpravaPametiGKodu(std::uint64_t radku, std::uint64_t potreba, std::uint64_t rozpocet)
+{
+    return Format("Nedostatek paměti: G-kód o nejméně %d řádcích by zabral nejméně %d MB, k dispozici je %d MB.",
+                  static_cast<long long>(std::min<std::uint64_t>(radku, LLONG_MAX)), MBNahoru(potreba),
+                  MBDolu(rozpocet));
+}
+
+std::string ZpravaZastaveniGKodu(int vrstva, std::uint64_t rozpocet)
+{
+    return Format("Nedostatek paměti: G-kód by ve vrstvě %d přesáhl dostupnou paměť (%d MB), jeho generování "
+                  "bylo zastaveno.",
+                  static_cast<long long>(vrstva), MBDolu(rozpocet));
+}
+
+std::string KontrolaPametiGKodu(const std::vector<TDraha>& Lines, const TTiskPar& P, bool oktra,
+                                const TPametGKodu& pamet)
+{
+    const TOdhadGKodu o = OdhadGKodu(Lines, P, oktra);
+    const std::uint64_t potreba = Soucet(o.Bajty, o.Radky > UINT64_MAX / std::max<std::uint64_t>(pamet.NaRadek, 1)
+                                                      ? UINT64_MAX
+                                                      : o.Radky * pamet.NaRadek);
+    if (potreba <= pamet.Rozpocet) return {};
+    return ZpravaPametiGKodu(o.Radky, potreba, pamet.Rozpocet);
+}
+
+TKusyGKodu::TKusyGKodu(TVystupGKodu& vystup, const TPametGKodu& pamet) : vystup_(vystup), pamet_(pamet)
+{
+    Buf.reserve(Kus + Kus / 8);
+}
+
+void TKusyGKodu::Predej(int vrstva, bool posledni)
+{
+    bajtu_ += Buf.size();
+    // Lines are counted only where the output keeps something for each.
+    if (pamet_.NaRadek) radku_ += PocetKoncu(Buf);
+    // The next piece, and what the output keeps for the lines so far.
+    const std::uint64_t radky =
+        radku_ > UINT64_MAX / std::max<std::uint64_t>(pamet_.NaRadek, 1) ? UINT64_MAX : radku_ * pamet_.NaRadek;
+    const std::uint64_t potreba = Soucet(radky, posledni ? 0 : Kus + Kus / 8);
+    if (pamet_.Zbyva ? pamet_.Zbyva() < potreba : Soucet(bajtu_, potreba) > pamet_.Rozpocet)
+        throw EPamet(ZpravaZastaveniGKodu(vrstva, pamet_.Rozpocet));
+    vystup_.Telo(std::move(Buf));
+    Buf = std::string();
+    if (!posledni) Buf.reserve(Kus + Kus / 8);
 }
 
 bool MaDrahy(const std::vector<TDraha>& Lines)
@@ -444,7 +586,7 @@ void ZapisVrstvu(TGKodZapis& w, const std::vector<TDraha>& Lines, size_t t, cons
     w.CitacVrstev = d.Vrstva + 1;
 }
 
-void ZapisUzly(TGKodZapis& w, const TDraha& d)
+void ZapisUzly(TGKodZapis& w, const TDraha& d, TKusyGKodu& kusy)
 {
     const std::vector<TBod3f>& u = d.Uzly;
     const size_t n = u.size();
@@ -452,6 +594,7 @@ void ZapisUzly(TGKodZapis& w, const TDraha& d)
     w.ZapisBlok(d.G, u[0].X, u[0].Y, u[0].Z, 0);
     size_t o = 0;
     while (o < n) {
+        kusy.Odevzdej(d.Vrstva);
         if (w.Par.ProklObl && o + 2 < n) {
             const int e = ZapisOblouk(w, u, static_cast<int>(o));
             if (e > 0) {
@@ -487,25 +630,34 @@ std::vector<std::string> StatistikaGKodu(const TGKodZapis& w)
 TGKodVysledek GenerujGKod(const std::vector<TDraha>& Lines, const TTiskPar& P, const TGKodZdroj& zdroj,
                           const TInfoVrstvy& info)
 {
+    // Room for the usual length of a block per node, untouched beyond what is written.
+    size_t odhad = 4096 + P.StartNC.size() + P.KonecNC.size();
+    for (const std::string& r : zdroj.StartNC) odhad += r.size() + 8;
+    for (const std::string& r : zdroj.KonecNC) odhad += r.size() + 8;
+    for (const TDraha& d : Lines) odhad += d.Uzly.size() * 80 + 64;
+    return DoTextu(odhad, [&](TVystupGKodu& vystup) { return GenerujGKod(Lines, P, zdroj, vystup, info); });
+}
+
+TGKodVysledek GenerujGKod(const std::vector<TDraha>& Lines, const TTiskPar& P, const TGKodZdroj& zdroj,
+                          TVystupGKodu& vystup, const TInfoVrstvy& info, const TPametGKodu& pamet)
+{
     TGKodVysledek v;
     if (!MaDrahy(Lines)) return v;
     v.Chyba = KontrolaGKodu(P);
     if (v.Chyba.empty()) v.Chyba = KontrolaDrah(Lines, P);
+    if (v.Chyba.empty()) v.Chyba = KontrolaPametiGKodu(Lines, P, false, pamet);
     if (!v.Chyba.empty()) {
         v.Stav = TGKodVysledek::Odmitnuto;
         return v;
     }
 
-    std::string& out = v.Text;
-    size_t odhad = 4096 + P.StartNC.size() + P.KonecNC.size();
-    for (const std::string& r : zdroj.StartNC) odhad += r.size() + 8;
-    for (const std::string& r : zdroj.KonecNC) odhad += r.size() + 8;
-    for (const TDraha& d : Lines) odhad += d.Uzly.size() * 80 + 64;
-    out.reserve(odhad);
-
+    TKusyGKodu kusy(vystup, pamet);
+    std::string& out = kusy.Buf;
     TGKodZapis w(P, out);
     w.Komentar(" Program " + JmenoSouboru(zdroj.Soubor));
-    const size_t pozice = out.size();  // the statistics go here at the end
+    // The statistics follow it at the end.
+    std::string hlava = out;
+    out.clear();
     out += '\n';
 
     ZapisKod(w, zdroj.StartNC);
@@ -528,34 +680,37 @@ TGKodVysledek GenerujGKod(const std::vector<TDraha>& Lines, const TTiskPar& P, c
     AppendInt(out, static_cast<unsigned>(P.RychlXY));
     out += '\n';
 
-    for (size_t t = 0; t < Lines.size(); ++t) {
-        const TDraha& d = Lines[t];
-        if (d.Vrstva >= w.CitacVrstev) ZapisVrstvu(w, Lines, t, info);
-        ZapisUzly(w, d);
-        if (!P.OsaE && w.ExtruderZap && (t + 1 == Lines.size() || Lines[t + 1].G == 0)) {
-            w.ExtruderZap = false;
-            w.CislovanyRadek(P.Evyp);
+    try {
+        for (size_t t = 0; t < Lines.size(); ++t) {
+            const TDraha& d = Lines[t];
+            if (d.Vrstva >= w.CitacVrstev) ZapisVrstvu(w, Lines, t, info);
+            ZapisUzly(w, d, kusy);
+            if (!P.OsaE && w.ExtruderZap && (t + 1 == Lines.size() || Lines[t + 1].G == 0)) {
+                w.ExtruderZap = false;
+                w.CislovanyRadek(P.Evyp);
+            }
         }
+
+        ZapisKod(w, zdroj.KonecNC);
+        out += '\n';
+        ZaznamParametru(w, zdroj.Profil);
+        out.pop_back();  // no line break after the last line
+
+        v.Chyba = KontrolaZapisu(w);
+        if (v.Chyba.empty()) kusy.Dokonci(w.CitacVrstev - 1);
+    } catch (const EPamet& e) {
+        v.Chyba = e.what();
     }
-
-    ZapisKod(w, zdroj.KonecNC);
-    out += '\n';
-    ZaznamParametru(w, zdroj.Profil);
-    out.pop_back();  // no line break after the last line
-
-    v.Chyba = KontrolaZapisu(w);
     if (!v.Chyba.empty()) {
         v.Stav = TGKodVysledek::Odmitnuto;
-        std::string().swap(out);
         return v;
     }
 
-    std::string stat;
     for (const std::string& r : StatistikaGKodu(w)) {
-        stat += r;
-        stat += '\n';
+        hlava += r;
+        hlava += '\n';
     }
-    out.insert(pozice, stat);
+    vystup.Hlava(std::move(hlava));
     v.Stav = TGKodVysledek::Hotovo;
     return v;
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "workbench/core/Drahy.h"
+#include "workbench/core/Pamet.h"
 #include "workbench/core/TiskPar.h"
 
 #include <cstdint>
@@ -46,6 +47,93 @@ struct TGKodVysledek {
 
 // Splits a text at "\n": n line breaks give n + 1 lines.
 std::vector<std::string> RozdelRadky(std::string_view text);
+
+// Where the text of a listing goes while it is written: the body piece by
+// piece in order, each piece whole lines ending in "\n" (the last one may
+// end without it), then once the body is complete the head that stands
+// before it (the first line and the statistics). A run that ends otherwise
+// than Hotovo leaves what came for the output to drop.
+class TVystupGKodu {
+public:
+    virtual ~TVystupGKodu() = default;
+    virtual void Telo(std::string&& kus) = 0;
+    virtual void Hlava(std::string&& text) = 0;
+};
+
+// The whole listing in one string, the head put in front at the end. A text
+// that takes about `rezerva` bytes is made without moving it as it grows.
+class TTextGKodu : public TVystupGKodu {
+public:
+    explicit TTextGKodu(std::string& text, std::size_t rezerva = 0) : text_(text) { text_.reserve(rezerva); }
+    void Telo(std::string&& kus) override;
+    void Hlava(std::string&& text) override;
+
+private:
+    std::string& text_;
+};
+
+// The line breaks in s.
+std::uint64_t PocetKoncu(std::string_view s);
+
+// The listing in the pieces it came in, its head the first of them.
+class TKusyVystupu : public TVystupGKodu {
+public:
+    std::vector<std::string> Kusy;
+    std::uint64_t Bajtu = 0;
+    std::uint64_t Koncu = 0;  // line breaks
+    void Telo(std::string&& kus) override;
+    void Hlava(std::string&& text) override;
+};
+
+// Runs a writer into one string made ready for about `rezerva` bytes: its
+// result, with Text when it is Hotovo.
+TGKodVysledek DoTextu(std::size_t rezerva, const std::function<TGKodVysledek(TVystupGKodu&)>& generuj);
+
+// What a listing may take while it is written (see TPamet). NaRadek is what
+// the output keeps per line beside the text (the window's index of its
+// lines): what is written counts with it.
+struct TPametGKodu : TPamet {
+    std::uint64_t NaRadek = 0;
+};
+
+// The least a listing of the paths takes, before it is written: the layer
+// comments and the blocks the nodes' moves cannot do without (without arcs
+// every move of more than a thousandth; with them one block an entry that
+// moves).
+struct TOdhadGKodu {
+    std::uint64_t Bajty = 0;
+    std::uint64_t Radky = 0;
+};
+TOdhadGKodu OdhadGKodu(const std::vector<TDraha>& Lines, const TTiskPar& P, bool oktra);
+// Refuses before writing a listing that cannot fit: the message, or empty.
+std::string KontrolaPametiGKodu(const std::vector<TDraha>& Lines, const TTiskPar& P, bool oktra,
+                                const TPametGKodu& pamet);
+std::string ZpravaPametiGKodu(std::uint64_t radku, std::uint64_t potreba, std::uint64_t rozpocet);
+std::string ZpravaZastaveniGKodu(int vrstva, std::uint64_t rozpocet);
+
+// The buffer a writer appends to, handed to the output in pieces of about
+// Kus bytes; at each the memory is checked for the next piece and what the
+// output keeps per line.
+class TKusyGKodu {
+public:
+    static constexpr std::size_t Kus = std::size_t(1) << 20;
+    TKusyGKodu(TVystupGKodu& vystup, const TPametGKodu& pamet);
+    std::string Buf;
+    // After whole lines: hands the buffer over once it is a piece. EPamet
+    // when what follows would not fit; vrstva names the layer being written.
+    void Odevzdej(int vrstva)
+    {
+        if (Buf.size() >= Kus) Predej(vrstva, false);
+    }
+    // The last piece, whatever its size.
+    void Dokonci(int vrstva) { Predej(vrstva, true); }
+
+private:
+    void Predej(int vrstva, bool posledni);
+    TVystupGKodu& vystup_;
+    const TPametGKodu& pamet_;
+    std::uint64_t bajtu_ = 0, radku_ = 0;
+};
 
 inline constexpr const char* CaptionGKod = "G-kód pro řízení 3D tiskárny:";
 
@@ -183,8 +271,12 @@ std::string KontrolaZapisu(const TGKodZapis& w);
 // filament and material too.
 std::vector<std::string> StatistikaGKodu(const TGKodZapis& w);
 
-// The whole command's core: the listing of the printer G-code, a refusal, or
-// nothing to do. `info` may be empty.
+// The whole command's core: the listing of the printer G-code into vystup, a
+// refusal (bad parameters, or a listing that does not fit the memory), or
+// nothing to do. `info` may be empty. Text stays empty.
+TGKodVysledek GenerujGKod(const std::vector<TDraha>& Lines, const TTiskPar& P, const TGKodZdroj& zdroj,
+                          TVystupGKodu& vystup, const TInfoVrstvy& info = {}, const TPametGKodu& pamet = {});
+// The same into Text.
 TGKodVysledek GenerujGKod(const std::vector<TDraha>& Lines, const TTiskPar& P, const TGKodZdroj& zdroj,
                           const TInfoVrstvy& info = {});
 

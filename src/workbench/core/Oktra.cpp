@@ -92,26 +92,32 @@ std::vector<std::string> StatistikaOktra(double delka, double cas)
 TGKodVysledek GenerujOktra(const std::vector<TDraha>& Lines, const TTiskPar& P, const std::string& soubor,
                            const TInfoVrstvy& info)
 {
+    size_t odhad = 4096;
+    for (const TDraha& d : Lines) odhad += d.Uzly.size() * 96 + 64;
+    return DoTextu(odhad, [&](TVystupGKodu& vystup) { return GenerujOktra(Lines, P, soubor, vystup, info); });
+}
+
+TGKodVysledek GenerujOktra(const std::vector<TDraha>& Lines, const TTiskPar& P, const std::string& soubor,
+                           TVystupGKodu& vystup, const TInfoVrstvy& info, const TPametGKodu& pamet)
+{
     TGKodVysledek v;
     if (!MaDrahy(Lines)) return v;
     v.Chyba = KontrolaOktra(P);
     if (v.Chyba.empty()) v.Chyba = KontrolaDrah(Lines, P);
+    if (v.Chyba.empty()) v.Chyba = KontrolaPametiGKodu(Lines, P, true, pamet);
     if (!v.Chyba.empty()) {
         v.Stav = TGKodVysledek::Odmitnuto;
         return v;
     }
 
-    std::string& out = v.Text;
-    size_t odhad = 4096;
-    for (const TDraha& d : Lines) odhad += d.Uzly.size() * 96 + 64;
-    out.reserve(odhad);
-
+    TKusyGKodu kusy(vystup, pamet);
+    std::string& out = kusy.Buf;
     auto radek = [&](const std::string& r) {
         out += r;
         out += '\n';
     };
-    radek(Format("( Program %s)", JmenoSouboru(soubor)));
-    const size_t pozice = out.size();  // the statistics go here at the end
+    // The statistics follow the first line at the end.
+    std::string hlava = Format("( Program %s)", JmenoSouboru(soubor)) + "\n";
     out += '\n';
     radek(Format("( Pracovni posuv   = %4.d [mm/min] )", P.PosuvXY));
     radek(Format("( Rychloposuv v XY = %4.d [mm/min] )", P.RychlXY));
@@ -124,46 +130,50 @@ TGKodVysledek GenerujOktra(const std::vector<TDraha>& Lines, const TTiskPar& P, 
     w.cy = p0.Y;
     w.cz = static_cast<double>(p0.Z) - 0.000001;
 
-    for (size_t t = 0; t < Lines.size(); ++t) {
-        const TDraha& d = Lines[t];
-        if (d.Vrstva >= w.CitacVrstev) {
-            w.DelkaVrstvy = DelkaVrstvy(Lines, t);
-            Nejvetsi(w.MaxDelkaVrstvy, w.DelkaVrstvy);
-            out += "( vrstva ";
-            out += std::to_string(d.Vrstva);
-            out += ", Z = ";
-            AppendFixed(out, d.Z, 3);
-            out += ", delka vrstvy = ";
-            AppendFixed(out, w.DelkaVrstvy, 3);
-            out += " [mm] )\n";
-            if (info) info(TextVrstvy(d.Z));
-            w.CitacVrstev = d.Vrstva + 1;
+    try {
+        for (size_t t = 0; t < Lines.size(); ++t) {
+            const TDraha& d = Lines[t];
+            if (d.Vrstva >= w.CitacVrstev) {
+                w.DelkaVrstvy = DelkaVrstvy(Lines, t);
+                Nejvetsi(w.MaxDelkaVrstvy, w.DelkaVrstvy);
+                out += "( vrstva ";
+                out += std::to_string(d.Vrstva);
+                out += ", Z = ";
+                AppendFixed(out, d.Z, 3);
+                out += ", delka vrstvy = ";
+                AppendFixed(out, w.DelkaVrstvy, 3);
+                out += " [mm] )\n";
+                if (info) info(TextVrstvy(d.Z));
+                w.CitacVrstev = d.Vrstva + 1;
+            }
+            for (size_t i = 0; i < d.Uzly.size(); ++i) {
+                const TBod3f& b = d.Uzly[i];
+                if (t == 0 && i == 0) w.ZapisPohyb(0, b.X, b.Y, b.Z);
+                w.ZapisPohyb(d.G, b.X, b.Y, b.Z);
+                kusy.Odevzdej(d.Vrstva);
+            }
+            if (w.Extruder && !(t + 1 < Lines.size() && Lines[t + 1].G != 0)) {
+                w.Extruder = false;
+                radek(P.Evyp);
+            }
         }
-        for (size_t i = 0; i < d.Uzly.size(); ++i) {
-            const TBod3f& b = d.Uzly[i];
-            if (t == 0 && i == 0) w.ZapisPohyb(0, b.X, b.Y, b.Z);
-            w.ZapisPohyb(d.G, b.X, b.Y, b.Z);
-        }
-        if (w.Extruder && !(t + 1 < Lines.size() && Lines[t + 1].G != 0)) {
-            w.Extruder = false;
-            radek(P.Evyp);
-        }
-    }
-    // The final empty line: the text ends in a line break.
+        // The final empty line: the text ends in a line break.
 
-    v.Chyba = KontrolaZapisuOktra(w);
+        v.Chyba = KontrolaZapisuOktra(w);
+        if (v.Chyba.empty()) kusy.Dokonci(w.CitacVrstev - 1);
+    } catch (const EPamet& e) {
+        v.Chyba = e.what();
+    }
     if (!v.Chyba.empty()) {
         v.Stav = TGKodVysledek::Odmitnuto;
-        std::string().swap(out);
         return v;
     }
 
-    std::string stat;
     for (const std::string& r : StatistikaOktra(w.DelkaXY + w.DelkaZ, w.Cas)) {
-        stat += r;
-        stat += '\n';
+        hlava += r;
+        hlava += '\n';
     }
-    out.insert(pozice, stat);
+    vystup.Hlava(std::move(hlava));
     v.Stav = TGKodVysledek::Hotovo;
     return v;
 }

@@ -47,7 +47,11 @@ std::string KontrolaZapisuOktra(const TOktraZapis& w);
 // The two statistics lines: length and time.
 std::vector<std::string> StatistikaOktra(double delka, double cas);
 
-// The command's core; `soubor` is the open dialog's file name.
+// The command's core into vystup (as GenerujGKod); `soubor` is the open
+// dialog's file name.
+TGKodVysledek GenerujOktra(const std::vector<TDraha>& Lines, const TTiskPar& P, const std::string& soubor,
+                           TVystupGKodu& vystup, const TInfoVrstvy& info = {}, const TPametGKodu& pamet = {});
+// The same into Text.
 TGKodVysledek GenerujOktra(const std::vector<TDraha>& Lines, const TTiskPar& P, const std::string& soubor,
                            const TInfoVrstvy& info = {});
 

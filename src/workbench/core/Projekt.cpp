@@ -362,10 +362,11 @@ bool JeGKodSoubor(const std::string& Soubor, const std::string& Pripona, bool Ty
     return ext == "." + Pripona || (TypGKodu && Pripona.empty() && ext.empty());
 }
 
-std::string GKodSouboru(std::string_view Text)
+namespace {
+
+// Appends Text to out with each line break as CR LF.
+void PridejGKodSouboru(std::string& out, std::string_view Text)
 {
-    std::string out;
-    out.reserve(Text.size() + Text.size() / 16);
     size_t od = 0;
     for (;;) {
         const size_t z = Text.find('\n', od);
@@ -377,6 +378,18 @@ std::string GKodSouboru(std::string_view Text)
         out += "\r\n";
         od = z + 1;
     }
+}
+
+// The error box's text for a save that failed with err.
+std::string ChybaUlozeni(const std::string& Soubor, bool existoval, int err);
+
+}  // namespace
+
+std::string GKodSouboru(std::string_view Text)
+{
+    std::string out;
+    out.reserve(Text.size() + Text.size() / 16);
+    PridejGKodSouboru(out, Text);
     return out;
 }
 
@@ -385,6 +398,13 @@ std::string UlozSoubor(const std::string& Soubor, std::string_view Obsah)
     const bool existoval = platform::FileExists(Soubor);
     const int err = platform::WriteFileAtomic(Soubor, Obsah);
     if (err == 0) return {};
+    return ChybaUlozeni(Soubor, existoval, err);
+}
+
+namespace {
+
+std::string ChybaUlozeni(const std::string& Soubor, bool existoval, int err)
+{
     std::string duvod;
     switch (err) {
     case EACCES:
@@ -409,9 +429,30 @@ std::string UlozSoubor(const std::string& Soubor, std::string_view Obsah)
     return text;
 }
 
+}  // namespace
+
 std::string UlozGKod(const std::string& Soubor, std::string_view Text)
 {
-    return UlozSoubor(Soubor, GKodSouboru(Text));
+    // A megabyte at a time: the line breaks change wherever it is cut.
+    return UlozGKod(Soubor, [Text](const std::function<void(std::string_view)>& f) {
+        for (size_t od = 0; od < Text.size(); od += size_t(1) << 20) f(Text.substr(od, size_t(1) << 20));
+    });
+}
+
+std::string UlozGKod(const std::string& Soubor, const TKusyTextu& Text)
+{
+    const bool existoval = platform::FileExists(Soubor);
+    platform::TAtomicFile f(Soubor);
+    std::string kus;
+    Text([&](std::string_view t) {
+        if (f.Error()) return;
+        kus.clear();
+        PridejGKodSouboru(kus, t);
+        f.Write(kus);
+    });
+    const int err = f.Commit();
+    if (err == 0) return {};
+    return ChybaUlozeni(Soubor, existoval, err);
 }
 
 std::string UlozProjekt(const std::string& Soubor, const std::string& Profil, const TMeshList& Modely,

@@ -14,6 +14,7 @@
 #include <array>
 #include <cstdint>
 #include <iosfwd>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -171,6 +172,12 @@ std::string UlozSoubor(const std::string& Soubor, std::string_view Obsah);
 // as a project (refused before writing when the format cannot hold them);
 // the error box's text, or empty.
 std::string UlozGKod(const std::string& Soubor, std::string_view Text);
+// A text handed over piece by piece: calls the function with each piece in
+// order, pieces that join into the text.
+using TKusyTextu = std::function<void(const std::function<void(std::string_view)>&)>;
+// The same for a listing in pieces, each converted and written as it comes:
+// no copy of the whole.
+std::string UlozGKod(const std::string& Soubor, const TKusyTextu& Text);
 std::string UlozProjekt(const std::string& Soubor, const std::string& Profil, const TMeshList& Modely,
                         const TVerze& V);
 // The stored placement and flags into a model's record.

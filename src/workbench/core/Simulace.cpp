@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <charconv>
+#include <climits>
 #include <cmath>
 #include <numbers>
 
@@ -178,6 +179,7 @@ void TSimulace::SmazCary()
 {
     L_Sim.clear();
     PrvniCerna = 0;
+    Uzlu = 0;
 }
 
 void TSimulace::NulujStroj()
@@ -200,13 +202,17 @@ void TSimulace::NovaCara(int G)
     c.G = G;
     c.Z = SimStroje.Z;
     // A new line goes on from where the last one ended.
-    if (!L_Sim.empty() && !L_Sim.back().Uzly.empty()) c.Uzly.push_back(L_Sim.back().Uzly.back());
+    if (!L_Sim.empty() && !L_Sim.back().Uzly.empty()) {
+        c.Uzly.push_back(L_Sim.back().Uzly.back());
+        ++Uzlu;
+    }
     L_Sim.push_back(std::move(c));
 }
 
 void TSimulace::PridejUzel(double X, double Y, double Z)
 {
     L_Sim.back().Uzly.push_back({NaFloat(X), NaFloat(Y), NaFloat(Z)});
+    ++Uzlu;
 }
 
 void TSimulace::SimulujBlok(std::string_view S)
@@ -343,17 +349,91 @@ void TSimulace::SimulujOblouk(int G, double X0, double Y0, double X, double Y, d
     body_.clear();
 }
 
-TSimulace SimulujText(std::string_view Text, std::string_view Ezap, std::string_view Evyp)
+namespace {
+
+// Calls f with each listing line of Text, as RadkyListingu splits it.
+template <class F> void ProRadkyListingu(std::string_view Text, F&& f)
 {
+    std::size_t od = 0;
+    while (od < Text.size()) {
+        std::size_t konec = Text.find('\n', od);
+        if (konec == std::string_view::npos) konec = Text.size();
+        std::string_view l = Text.substr(od, konec - od);
+        if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
+        f(l);
+        od = konec + 1;
+    }
+}
+
+// The run of SimulujText over pieces of whole lines.
+class TBehTextu {
+public:
+    TBehTextu(std::string_view Ezap, std::string_view Evyp, const TPamet& pamet) : pamet_(pamet)
+    {
+        s.NastavProfil(Ezap, Evyp);
+    }
+    void Kus(std::string_view text)
+    {
+        ProRadkyListingu(text, [this](std::string_view r) {
+            ++radek_;
+            s.ZpracujRadek(r);
+            // A node takes its place, and as much again while its line's
+            // array doubles.
+            if (s.Uzlu < zmereno_ + Krok) return;
+            zmereno_ = s.Uzlu;
+            const std::uint64_t dalsi = 2 * Krok * PametUzluSimulace;
+            if (pamet_.Zbyva ? pamet_.Zbyva() < dalsi
+                             : Soucet(2 * s.Uzlu * PametUzluSimulace, dalsi) > pamet_.Rozpocet)
+                throw EPamet(ZpravaZastaveniSimulace(radek_, pamet_.Rozpocet));
+        });
+    }
     TSimulace s;
-    s.NastavProfil(Ezap, Evyp);
-    for (std::string_view r : RadkyListingu(Text)) s.ZpracujRadek(r);
-    return s;
+
+private:
+    static constexpr std::uint64_t Krok = 1 << 16;  // nodes between two readings
+    const TPamet& pamet_;
+    std::uint64_t radek_ = 0, zmereno_ = 0;
+};
+
+}  // namespace
+
+TSimulace SimulujText(std::string_view Text, std::string_view Ezap, std::string_view Evyp, const TPamet& pamet)
+{
+    TBehTextu b(Ezap, Evyp, pamet);
+    b.Kus(Text);
+    return std::move(b.s);
+}
+
+TSimulace SimulujText(const std::vector<std::string>& Kusy, std::string_view Ezap, std::string_view Evyp,
+                      const TPamet& pamet)
+{
+    TBehTextu b(Ezap, Evyp, pamet);
+    for (const std::string& k : Kusy) b.Kus(k);
+    return std::move(b.s);
+}
+
+std::string ZpravaZastaveniSimulace(std::uint64_t radek, std::uint64_t rozpocet)
+{
+    return platform::Format("Nedostatek paměti: simulace by na řádku %d přesáhla dostupnou paměť (%d MB), "
+                            "byla zastavena.",
+                            static_cast<long long>(std::min<std::uint64_t>(radek, LLONG_MAX)), MBDolu(rozpocet));
 }
 
 std::string ZapisSimulace(const TSimulace& Sim)
 {
     std::string out;
+    ZapisSimulace(Sim, [&out](std::string_view k) { out += k; });
+    return out;
+}
+
+void ZapisSimulace(const TSimulace& Sim, const std::function<void(std::string_view)>& dal)
+{
+    std::string out;
+    auto predej = [&](bool vzdy) {
+        if (!vzdy && out.size() < (std::size_t(1) << 20)) return;
+        dal(out);
+        out.clear();
+    };
     // Reals with six decimals, each after a blank but the first.
     auto cisla = [&](std::initializer_list<double> v) {
         const char* mezera = "";
@@ -370,27 +450,20 @@ std::string ZapisSimulace(const TSimulace& Sim)
         for (const TBod3f& u : l.Uzly) {
             cisla({u.X, u.Y, u.Z});
             out += '\n';
+            predej(false);
         }
     }
     const TStrojData& m = Sim.SimStroje;
     out += "S ";
     cisla({m.X, m.Y, m.Z, m.E});
     out += '\n';
-    return out;
+    predej(true);
 }
 
 std::vector<std::string_view> RadkyListingu(std::string_view Text)
 {
     std::vector<std::string_view> r;
-    std::size_t od = 0;
-    while (od < Text.size()) {
-        std::size_t konec = Text.find('\n', od);
-        if (konec == std::string_view::npos) konec = Text.size();
-        std::string_view l = Text.substr(od, konec - od);
-        if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
-        r.push_back(l);
-        od = konec + 1;
-    }
+    ProRadkyListingu(Text, [&r](std::string_view l) { r.push_back(l); });
     return r;
 }
 

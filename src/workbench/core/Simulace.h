@@ -5,9 +5,11 @@
 // data; the window mirrors them into the scene.
 #pragma once
 
+#include "workbench/core/Pamet.h"
 #include "workbench/core/Rez.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -74,6 +76,8 @@ public:
     // Set whenever a block shows the machine's coordinates; the window
     // clears it once it has written its labels.
     bool ZmenaSouradnic = false;
+    // Nodes added to the lines since they were last dropped.
+    std::uint64_t Uzlu = 0;
 
     // The profile's extruder switch-on and switch-off texts.
     void NastavProfil(std::string_view Ezap, std::string_view Evyp);
@@ -103,12 +107,25 @@ private:
 };
 
 // Every line of a listing as one continuous run from the reset state, the
-// whole-layer option off, with the profile's extruder texts.
-TSimulace SimulujText(std::string_view Text, std::string_view Ezap, std::string_view Evyp);
+// whole-layer option off, with the profile's extruder texts. The lines it
+// draws may take what pamet lets (their nodes counted, or the room
+// measured); EPamet names the listing line where they would not fit.
+TSimulace SimulujText(std::string_view Text, std::string_view Ezap, std::string_view Evyp,
+                      const TPamet& pamet = {});
+// The same for a listing in pieces of whole lines.
+TSimulace SimulujText(const std::vector<std::string>& Kusy, std::string_view Ezap, std::string_view Evyp,
+                      const TPamet& pamet = {});
+// The simulation's lines would outgrow the room at listing line `radek`
+// (from 1).
+std::string ZpravaZastaveniSimulace(std::uint64_t radek, std::uint64_t rozpocet);
+// What one node of a simulation line takes at least.
+inline constexpr std::uint64_t PametUzluSimulace = sizeof(TBod3f);
 
 // The interpreter's record of a whole listing, as the pipeline driver writes
 // it: per line "L G Z N C" and its N nodes "x y z", then "S X Y Z E".
 std::string ZapisSimulace(const TSimulace& Sim);
+// The same handed to out in pieces of about a megabyte.
+void ZapisSimulace(const TSimulace& Sim, const std::function<void(std::string_view)>& out);
 
 // Splits a text into listing lines: "\n" ends a line (a "\r" before it is
 // dropped); a final line break starts no further line.

@@ -1,5 +1,8 @@
 #include "workbench/ui/Listing.h"
 
+#include "platform/Format.h"
+#include "workbench/core/Pamet.h"
+
 #include <algorithm>
 #include <climits>
 
@@ -159,7 +162,22 @@ void TListing::SetText(const QString& text)
     SetText(std::string(b.constData(), static_cast<std::size_t>(b.size())));
 }
 
+std::string ZpravaPametiVypisu(std::uint64_t radku, std::uint64_t potreba, std::uint64_t zbyva)
+{
+    return platform::Format("Nedostatek paměti: výpis G-kódu o %d řádcích by potřeboval dalších %d MB, "
+                            "k dispozici je %d MB. Předchozí výpis zůstal.",
+                            static_cast<long long>(std::min<std::uint64_t>(radku, LLONG_MAX)), core::MBNahoru(potreba),
+                            core::MBDolu(zbyva));
+}
+
 void TListing::SetText(std::string&& utf8)
+{
+    std::vector<std::string> pieces;
+    pieces.push_back(std::move(utf8));
+    SetText(std::move(pieces));
+}
+
+void TListing::SetText(std::vector<std::string>&& utf8)
 {
     text_.Assign(std::move(utf8));
     preedit_.clear();

@@ -8,6 +8,7 @@
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
 #include <QColor>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -16,6 +17,10 @@
 class QTextLayout;
 
 namespace ui {
+
+// A new listing of `radku` lines is complete but its index would not fit
+// beside the old one: the text of the box, which says the old one stays.
+std::string ZpravaPametiVypisu(std::uint64_t radku, std::uint64_t potreba, std::uint64_t zbyva);
 
 class TListing : public QAbstractScrollArea {
     Q_OBJECT
@@ -34,10 +39,21 @@ public:
     std::string_view LineUtf8(int i) const;
     // Replaces the whole text in one go; the UTF-8 buffer is taken over.
     void SetText(std::string&& utf8);
+    // The text of the pieces one after another (see TListingText::Assign):
+    // either it is in place, or an allocation failed and the old text stays.
+    void SetText(std::vector<std::string>&& utf8);
+    // What SetText of these pieces takes beside them.
+    std::uint64_t IndexBytes(const std::vector<std::string>& utf8) const { return text_.IndexBytes(utf8); }
+    std::uint64_t IndexBytes(std::uint64_t breaks, std::uint64_t bytes, std::size_t pieces) const
+    {
+        return text_.IndexBytes(breaks, bytes, pieces);
+    }
     void SetText(const QString& text);
     void SetText(const char* utf8) { SetText(std::string(utf8)); }
     QString Text() const;
     std::string TextUtf8() const { return text_.Text(); }
+    // The text in pieces, for writing it out without a copy of the whole.
+    void ForEachPiece(const std::function<void(std::string_view)>& f) const { text_.ForEachPiece(f); }
     void Clear() { SetText(std::string()); }
 
     // First visible line from 0, and scrolling so that line i is the first one.

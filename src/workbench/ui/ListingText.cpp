@@ -31,43 +31,144 @@ TListingText::TListingText(std::size_t linesPerBlock, std::size_t bytesPerBlock)
 
 void TListingText::Assign(std::string&& utf8)
 {
-    orig_ = std::move(utf8);
-    blocks_.clear();
-    origStarts_.clear();
-    const char* d = orig_.data();
-    const char* end = d + orig_.size();
-    std::size_t breaks = 0;
-    for (const char* p = d; (p = NextBreak(p, end)); ++p) ++breaks;
-    // Counted first so that the index takes exactly what it needs.
-    origStarts_.shrink_to_fit();
-    origStarts_.reserve(breaks + 1);
+    std::vector<std::string> pieces;
+    pieces.push_back(std::move(utf8));
+    Assign(std::move(pieces));
+}
 
-    longest_ = 0;
+struct TListingText::TIndex {
+    std::vector<std::uint32_t> starts;
+    std::vector<Block> blocks;
+    std::vector<std::size_t> firstLine;
+    std::size_t lines = 0, bytes = 0, longest = 0;
+};
+
+namespace {
+
+std::size_t Breaks(const std::string& s)
+{
+    std::size_t n = 0;
+    const char* end = s.data() + s.size();
+    for (const char* p = s.data(); (p = NextBreak(p, end)); ++p) ++n;
+    return n;
+}
+
+}  // namespace
+
+TListingText::TIndex TListingText::Index(std::vector<std::string>& pieces) const
+{
+    TIndex x;
+    std::size_t breaks = 0;
+    for (const std::string& s : pieces) breaks += Breaks(s);
+    // Counted first so that the index takes exactly what it needs.
+    x.starts.reserve(breaks + 1);
+
     Block cur;
-    origStarts_.push_back(0);
+    x.starts.push_back(0);
     cur.lines = 1;
-    std::size_t lineStart = 0;
-    for (const char* p = d;;) {
-        const char* nl = NextBreak(p, end);
-        const std::size_t lineEnd = nl ? static_cast<std::size_t>(nl - d) : orig_.size();
-        longest_ = std::max(longest_, lineEnd - lineStart);
-        if (!nl) break;
-        const std::size_t next = lineEnd + 1;
-        if (cur.lines >= linesPerBlock_ || next - cur.base > bytesPerBlock_) {
-            cur.bytes = next - cur.base;
-            blocks_.push_back(std::move(cur));
-            cur = Block{};
-            cur.base = next;
-            cur.firstStart = origStarts_.size();
+    for (std::size_t k = 0; k < pieces.size(); ++k) {
+        const std::string& piece = pieces[k];
+        const bool lastPiece = k + 1 == pieces.size();
+        const char* d = piece.data();
+        const char* end = d + piece.size();
+        std::size_t lineStart = 0;
+        for (const char* p = d;;) {
+            const char* nl = NextBreak(p, end);
+            const std::size_t lineEnd = nl ? static_cast<std::size_t>(nl - d) : piece.size();
+            x.longest = std::max(x.longest, lineEnd - lineStart);
+            if (!nl) break;
+            const std::size_t next = lineEnd + 1;
+            // A new block at the size limits and at the start of each piece.
+            const bool pieceEnds = next == piece.size() && !lastPiece;
+            if (pieceEnds || cur.lines >= linesPerBlock_ || next - cur.base > bytesPerBlock_) {
+                if (pieceEnds) {
+                    cur.bytes = next - cur.base;
+                    x.blocks.push_back(std::move(cur));
+                    cur = Block{};
+                    cur.piece = k + 1;
+                    cur.base = 0;
+                    cur.firstStart = x.starts.size();
+                    x.starts.push_back(0);
+                    cur.lines = 1;
+                    break;
+                }
+                cur.bytes = next - cur.base;
+                x.blocks.push_back(std::move(cur));
+                cur = Block{};
+                cur.piece = k;
+                cur.base = next;
+                cur.firstStart = x.starts.size();
+            }
+            x.starts.push_back(static_cast<std::uint32_t>(next - cur.base));
+            ++cur.lines;
+            lineStart = next;
+            p = nl + 1;
         }
-        origStarts_.push_back(static_cast<std::uint32_t>(next - cur.base));
-        ++cur.lines;
-        lineStart = next;
-        p = nl + 1;
+        if (lastPiece) cur.bytes = piece.size() - cur.base;
     }
-    cur.bytes = orig_.size() - cur.base;
-    blocks_.push_back(std::move(cur));
-    Reindex();
+    x.blocks.push_back(std::move(cur));
+    x.firstLine.resize(x.blocks.size());
+    for (std::size_t b = 0; b < x.blocks.size(); ++b) {
+        x.firstLine[b] = x.lines;
+        x.lines += x.blocks[b].lines;
+        x.bytes += x.blocks[b].bytes;
+    }
+    return x;
+}
+
+void TListingText::Assign(std::vector<std::string>&& pieces)
+{
+    // Pieces that end inside a line are joined to the next; empty ones go.
+    std::vector<std::string> own;
+    std::vector<std::string>* use = &pieces;
+    auto whole = [](const std::string& s) { return !s.empty() && s.back() == '\n'; };
+    bool tidy = true;
+    for (std::size_t k = 0; k < pieces.size(); ++k)
+        if (k + 1 < pieces.size() && !whole(pieces[k])) tidy = false;
+    if (pieces.empty()) {
+        own.emplace_back();
+        use = &own;
+    } else if (!tidy) {
+        own.emplace_back();
+        for (std::size_t k = 0; k < pieces.size(); ++k) {
+            own.back() += pieces[k];
+            if (whole(own.back()) && k + 1 < pieces.size()) own.emplace_back();
+        }
+        use = &own;
+    }
+    TIndex x = Index(*use);
+    // Nothing below allocates.
+    if (use == &own) {
+        orig_.swap(own);
+        pieces.clear();
+    } else {
+        orig_.swap(pieces);
+        pieces.clear();
+    }
+    origStarts_.swap(x.starts);
+    blocks_.swap(x.blocks);
+    firstLine_.swap(x.firstLine);
+    lines_ = x.lines;
+    bytes_ = x.bytes;
+    longest_ = x.longest;
+    lastBlock_ = 0;
+}
+
+std::uint64_t TListingText::IndexBytes(const std::vector<std::string>& pieces) const
+{
+    std::uint64_t breaks = 0, bytes = 0;
+    for (const std::string& s : pieces) {
+        breaks += Breaks(s);
+        bytes += s.size();
+    }
+    return IndexBytes(breaks, bytes, pieces.size());
+}
+
+std::uint64_t TListingText::IndexBytes(std::uint64_t breaks, std::uint64_t bytes, std::size_t pieces) const
+{
+    const std::uint64_t lines = breaks + 1;
+    const std::uint64_t blocks = lines / linesPerBlock_ + bytes / bytesPerBlock_ + pieces + 1;
+    return lines * sizeof(std::uint32_t) + blocks * (sizeof(Block) + sizeof(std::size_t));
 }
 
 void TListingText::Reindex()

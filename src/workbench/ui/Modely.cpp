@@ -6,6 +6,7 @@
 #include "workbench/ui/DropTarget.h"
 #include "workbench/ui/FileNames.h"
 #include "workbench/ui/FormState.h"
+#include "workbench/core/Pamet.h"
 #include "workbench/core/Projekt.h"
 
 #include <QBitmap>
@@ -19,6 +20,7 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <limits>
+#include <new>
 #include <stdexcept>
 
 namespace ui {
@@ -219,10 +221,19 @@ bool TModely::NactiSTL(const std::string& Soubor)
         Prekreslit();
     } catch (...) {
         // Neither a record nor a list entry stays behind.
+        bool pamet = false;
+        try {
+            throw;
+        } catch (const std::bad_alloc&) {
+            pamet = true;
+        } catch (...) {
+        }
         if (listed) RemoveEntry(LB_Mesh->count() - 1);
         SmazMesh(static_cast<int>(MeshList.size()) - 1);
         Prekreslit();
-        dialogs_.Message(platform::TMsgKind::Error, "Soubor má nestandardní formát!");
+        dialogs_.Message(platform::TMsgKind::Error,
+                         pamet ? core::ZpravaSelhaniPameti(platform::Format("načtení modelu '%s'", Soubor))
+                               : std::string("Soubor má nestandardní formát!"));
         if (VratPamet) VratPamet();
         return false;
     }

@@ -1,12 +1,14 @@
 // Program entry: unit registrations, the main window and the two dialogs,
 // then the event loop until the main window closes.
 #include "scene/gl/SceneViewer.h"
+#include "workbench/ui/Aplikace.h"
 #include "workbench/ui/Modely.h"
 #include "workbench/ui/Startup.h"
 #include "workbench/ui/Unit1.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QTimer>
 
 #include <algorithm>
@@ -17,11 +19,15 @@ int main(int argc, char** argv)
     QElapsedTimer clock;
     clock.start();
     ui::InitializeUnits();
-    QApplication app(argc, argv);
+    ui::TAplikace app(argc, argv);
     ui::InstallQtTranslation();
     // The names as the system gave them: Qt's strings would lose bytes that
     // are not UTF-8. The application object has taken its own options out.
     ui::TForm1* form = ui::CreateForms(ui::TCommandLine::FromArgv(argc, argv));
+    app.ZpravaPameti = [okno = QPointer<ui::TForm1>(form)](const std::string& text) {
+        if (okno) okno->Dialogs().Message(platform::TMsgKind::Error, text);
+        else std::fprintf(stderr, "%s\n", text.c_str());
+    };
     // For the start-up benchmark: one line per frame of the view once it has
     // gone to the screen, with the time since the program's start and the
     // number of models; with "quit" the window closes once a frame shows

@@ -35,6 +35,10 @@ class QTimer;
 class QToolButton;
 
 namespace controls { class TRealEdit; }
+namespace platform {
+class TMemoryWatch;
+struct TMemorySources;
+}
 namespace scene {
 class TArrowLine;
 class TBaseSceneObject;
@@ -164,6 +168,8 @@ public:
     // Once the loop has been idle a while after work that freed much, the
     // freed memory goes back to the system.
     void VratPametPozdeji();
+    // True while such a return waits for the loop to be idle.
+    bool VraceniPametiCeka() const;
     std::vector<TLines> Lines;
     // The same entries as plain data, nodes included, for the G-code writers.
     std::vector<core::TDraha> Drahy;
@@ -174,6 +180,11 @@ public:
     // tests set a budget of their own instead, which the head paths and the
     // window's least per entry and node are counted against.
     std::function<std::uint64_t()> DostupnaPamet;
+    // Where the window's memory watches read: the window keeps back more
+    // for itself than a job without one (a message box and a frame after a
+    // step stops; room to map for the threads the toolkit and the renderer
+    // start and for the renderer's code).
+    static platform::TMemorySources ZdrojePameti();
     // The least one entry and one node take in the window beyond the core's
     // record (the line object, its record and what the view keeps of it), and
     // the tests' budget.
@@ -316,11 +327,15 @@ private:
     void PosunVybraneModely(int dx, int dy);
     void NastavOvladaniVrstev(bool OdZapnuto, bool DoZapnuto, bool DoJakoOd, bool Fokus);
     void ZobrazRozsah(int Od, int Do);
-    void PridejCary(size_t Od);
+    // Mirrors the entries of Drahy from Od on into line objects; their nodes.
+    std::uint64_t PridejCary(size_t Od);
     void ZamkniPriRezu(bool Zamknout);
     // The G-code commands' common frame: caption, refusal, hourglass, the
-    // listing in one assignment, the simulation buttons.
-    void ZapisGKod(const char* Caption, const std::function<core::TGKodVysledek(core::TInfoVrstvy)>& Generuj,
+    // listing in one assignment once it is complete and fits, the
+    // simulation buttons.
+    using TGenerujGKod = std::function<core::TGKodVysledek(core::TInfoVrstvy, core::TVystupGKodu&,
+                                                           const core::TPametGKodu&)>;
+    void ZapisGKod(const char* Caption, const TGenerujGKod& Generuj,
                    const std::function<std::string(const core::TTiskPar&)>& Kontrola);
     void ResizeListingPane(int height);
     void DragListingPane(int globalY);
@@ -331,6 +346,13 @@ private:
     void ZobrazKrok();
     // True when the scene changed.
     bool ZrcadliSimulaci();
+    // Whether the simulation's lines may grow on: false once the room the
+    // watch found (or the tests' budget) is spent, keeping free what
+    // mirroring and drawing the lines so far still takes. Looks each time
+    // they have grown by a few megabytes.
+    bool SimulaceMaMisto(const platform::TMemoryWatch& hlidac);
+    // The least that many simulation lines and nodes take, shown.
+    static std::uint64_t OdhadSimulace(std::uint64_t Car, std::uint64_t Uzlu);
     void ZobrazSouradnice();
 
     std::unique_ptr<platform::TDialogs> dialogs_;
@@ -346,6 +368,7 @@ private:
     bool rezani_ = false;
     bool zavritPoRezu_ = false;
     QTimer* vratPamet_ = nullptr;
+    bool pametPohleduHlasena_ = false;  // the view found no memory for the paths, and said so
     // While a command holds the view, ObnovPohled only notes the request;
     // the build area last drawn, which drawn again changes nothing.
     int drzPohled_ = 0;
@@ -366,6 +389,12 @@ private:
     int behy_ = 0;
     bool zavritPoSimulaci_ = false;
     std::size_t sedych_ = 0;  // mirrored lines already grey
+    // What the simulation's lines took by the last look at the memory, and
+    // the interpreter's lines and nodes mirrored so far.
+    std::uint64_t simKontrola_ = 0, simZrcadlenoCar_ = 0, simZrcadlenoUzlu_ = 0;
+    int simRadek_ = 0;  // the listing line of the last look
+    std::uint64_t simStartOdhad_ = 0;  // OdhadSimulace of what was shown when the watch began
+    bool simZmena_ = false;            // the look at the memory mirrored lines: a frame is due
 
     friend class TSplitBar;
 };

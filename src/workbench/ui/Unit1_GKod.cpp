@@ -3,6 +3,7 @@
 #include "workbench/ui/Unit1.h"
 
 #include "platform/Dialogs.h"
+#include "platform/Memory.h"
 #include "workbench/core/GKod.h"
 #include "workbench/core/Oktra.h"
 #include "workbench/ui/Listing.h"
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <exception>
+#include <new>
 
 namespace ui {
 
@@ -36,7 +38,7 @@ constexpr std::uint64_t kInfoKrat = 19;
 
 }  // namespace
 
-void TForm1::ZapisGKod(const char* Caption, const std::function<core::TGKodVysledek(core::TInfoVrstvy)>& Generuj,
+void TForm1::ZapisGKod(const char* Caption, const TGenerujGKod& Generuj,
                        const std::function<std::string(const core::TTiskPar&)>& Kontrola)
 {
     L_NCkod->setText(QString::fromUtf8(Caption));
@@ -64,31 +66,53 @@ void TForm1::ZapisGKod(const char* Caption, const std::function<core::TGKodVysle
         if (chyba.empty()) {
             {
                 platform::TBusyScope busy(Dialogs());
-                // The listing changes only when the new one is complete: a
-                // figure found too large at the end still leaves the old one.
+                // The listing changes only when the new one is complete and
+                // fits beside it: a figure found too large at the end, a
+                // listing that outgrows the memory, a failed allocation all
+                // leave the old one.
                 try {
                     ZvyrazniZmeny(true);
                     NulujSimulaci();
+                    // What the listing takes from here on is measured against
+                    // the room there is now, unless a test set a budget.
+                    const platform::TMemoryWatch hlidac(ZdrojePameti());
+                    core::TPametGKodu pamet;
+                    pamet.NaRadek = TListingText::IndexBytesPerLine;
+                    if (DostupnaPamet) pamet.Rozpocet = DostupnaPamet();
+                    else core::HlidejPamet(pamet, hlidac);
                     // The first layer's text is shown at once, a later one
                     // when the pause since the last paint ended is long enough.
                     bool shown = false;
                     std::uint32_t end = 0;
                     std::uint64_t pause = 0;
-                    core::TGKodVysledek r = Generuj([&](const std::string& text) {
-                        const std::uint32_t start = TickCount();
-                        if (shown && std::uint32_t(start - end) < pause) return;
-                        shown = true;
-                        InfoPanel->setText(QString::fromStdString(text));
-                        InfoPanel->repaint();
-                        end = TickCount();
-                        pause = std::max(kInfoMs, kInfoKrat * std::uint32_t(end - start));
-                    });
-                    if (r.Stav == core::TGKodVysledek::Hotovo)
-                        M_Gkod->SetText(std::move(r.Text));
-                    else if (r.Stav == core::TGKodVysledek::Odmitnuto)
+                    core::TKusyVystupu vypis;
+                    core::TGKodVysledek r = Generuj(
+                        [&](const std::string& text) {
+                            const std::uint32_t start = TickCount();
+                            if (shown && std::uint32_t(start - end) < pause) return;
+                            shown = true;
+                            InfoPanel->setText(QString::fromStdString(text));
+                            InfoPanel->repaint();
+                            end = TickCount();
+                            pause = std::max(kInfoMs, kInfoKrat * std::uint32_t(end - start));
+                        },
+                        vypis, pamet);
+                    if (r.Stav == core::TGKodVysledek::Hotovo) {
+                        // The index of its lines is made beside the old listing.
+                        const std::uint64_t index = M_Gkod->IndexBytes(vypis.Koncu, vypis.Bajtu, vypis.Kusy.size());
+                        const std::uint64_t zbyva =
+                            pamet.Zbyva ? pamet.Zbyva() : pamet.Rozpocet - std::min(pamet.Rozpocet, vypis.Bajtu);
+                        if (index < zbyva) {
+                            M_Gkod->SetText(std::move(vypis.Kusy));
+                        } else {
+                            chyba = ZpravaPametiVypisu(vypis.Koncu + 1, index, zbyva);
+                        }
+                    } else if (r.Stav == core::TGKodVysledek::Odmitnuto) {
                         chyba = r.Chyba;
+                    }
+                } catch (const std::bad_alloc&) {
+                    chyba = core::ZpravaSelhaniPameti("generování G-kódu") + " Předchozí výpis zůstal.";
                 } catch (const std::exception& e) {
-                    M_Gkod->Clear();
                     chyba = e.what();
                 }
             }
@@ -108,13 +132,13 @@ void TForm1::TB_NCkod1Click()
 {
     ZapisGKod(
         core::CaptionGKod,
-        [this](core::TInfoVrstvy info) {
+        [this](core::TInfoVrstvy info, core::TVystupGKodu& vystup, const core::TPametGKodu& pamet) {
             core::TGKodZdroj zdroj;
             zdroj.StartNC = MemoLines(Par->M_StartNC);
             zdroj.KonecNC = MemoLines(Par->M_KonecNC);
             zdroj.Profil = CB_Profily->currentText().toStdString();
             zdroj.Soubor = OpenDialog.FileName;
-            return core::GenerujGKod(Drahy, TiskPar(), zdroj, std::move(info));
+            return core::GenerujGKod(Drahy, TiskPar(), zdroj, vystup, info, pamet);
         },
         [this](const core::TTiskPar& P) {
             std::string chyba = core::KontrolaVelikosti(Par->Texty(), core::PrvkyGKodu(P.OsaE));
@@ -126,8 +150,8 @@ void TForm1::TB_NC_OktraClick()
 {
     ZapisGKod(
         core::CaptionOktra,
-        [this](core::TInfoVrstvy info) {
-            return core::GenerujOktra(Drahy, TiskPar(), OpenDialog.FileName, std::move(info));
+        [this](core::TInfoVrstvy info, core::TVystupGKodu& vystup, const core::TPametGKodu& pamet) {
+            return core::GenerujOktra(Drahy, TiskPar(), OpenDialog.FileName, vystup, info, pamet);
         },
         [this](const core::TTiskPar& P) {
             std::string chyba = core::KontrolaVelikosti(Par->Texty(), core::PrvkyOktra());

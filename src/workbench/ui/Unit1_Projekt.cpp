@@ -6,6 +6,7 @@
 #include "platform/Format.h"
 #include "platform/Paths.h"
 #include "workbench/core/Modely.h"
+#include "workbench/core/Pamet.h"
 #include "workbench/core/Projekt.h"
 #include "workbench/core/Statistika.h"
 #include "workbench/ui/Listing.h"
@@ -21,6 +22,7 @@
 #include <QSignalBlocker>
 #include <QToolButton>
 #include <functional>
+#include <new>
 
 namespace ui {
 
@@ -180,7 +182,12 @@ void TForm1::CtiProjekt(const std::string& Soubor, bool Nahradit)
     TOknoProjektu okno(*this, Nahradit);
     {
         const platform::TBusyScope busy(Dialogs());
-        core::NactiProjekt(Soubor, Verze(), okno);
+        try {
+            core::NactiProjekt(Soubor, Verze(), okno);
+        } catch (const std::bad_alloc&) {
+            // The models read so far stay, as after any failed reading.
+            okno.Zprava = core::ZpravaSelhaniPameti(platform::Format("otevření projektu '%s'", Soubor));
+        }
     }
     ObnovPohled();
     if (!okno.Zprava.empty()) Dialogs().Message(platform::TMsgKind::Error, okno.Zprava);
@@ -207,10 +214,19 @@ void TForm1::TB_UlozProjClick()
     std::string chyba;  // shown once the hourglass is gone
     {
         const platform::TBusyScope busy(Dialogs());
-        if (core::JeGKodSoubor(name, E, nabidnutGKod && SaveDialog.FilterIndex == 2)) {
-            chyba = core::UlozGKod(name, M_Gkod->TextUtf8());
-        } else {
-            chyba = core::UlozProjekt(name, CB_Profily->currentText().toStdString(), Modely->MeshList, Verze());
+        const bool existoval = platform::FileExists(name);
+        try {
+            if (core::JeGKodSoubor(name, E, nabidnutGKod && SaveDialog.FilterIndex == 2)) {
+                // Piece by piece: no copy of a listing that may take gigabytes.
+                chyba = core::UlozGKod(name, [this](const std::function<void(std::string_view)>& f) {
+                    M_Gkod->ForEachPiece(f);
+                });
+            } else {
+                chyba = core::UlozProjekt(name, CB_Profily->currentText().toStdString(), Modely->MeshList, Verze());
+            }
+        } catch (const std::bad_alloc&) {
+            chyba = core::ZpravaSelhaniPameti(platform::Format("uložení souboru '%s'", name));
+            if (existoval) chyba += " Původní soubor zůstal beze změny.";
         }
     }
     if (!chyba.empty()) Dialogs().Message(platform::TMsgKind::Error, chyba);

@@ -21,6 +21,7 @@
 #include <QToolButton>
 #include <QWidget>
 #include <exception>
+#include <new>
 #include <type_traits>
 
 namespace ui {
@@ -62,6 +63,13 @@ void TForm1::PripojModely()
     Modely->NactiProjekt = [this](const std::string& s) { NactiProjekt(s); };
     Modely->UvolniDrahy = [this] { UvolniDrahy(); };
     Modely->NulujSimulaci = [this] { NulujSimulaci(); };
+    // The view drew what it could without the lines: said once, until the
+    // paths change, or each frame that tries again would say it.
+    connect(SceneViewer, &scene::TSceneViewer::OutOfMemory, this, [this] {
+        if (pametPohleduHlasena_) return;
+        pametPohleduHlasena_ = true;
+        Dialogs().Message(platform::TMsgKind::Error, core::ZpravaSelhaniPameti("zobrazení drah hlavy"));
+    });
 }
 
 void TForm1::UvolniDrahy()
@@ -72,6 +80,7 @@ void TForm1::UvolniDrahy()
     }
     Lines.clear();
     Drahy.clear();
+    pametPohleduHlasena_ = false;
     ObnovPohled();
     VratPametPozdeji();
 }
@@ -92,8 +101,19 @@ void TForm1::VratPametPozdeji()
     vratPamet_->start();
 }
 
-void TForm1::PridejCary(size_t Od)
+platform::TMemorySources TForm1::ZdrojePameti()
 {
+    platform::TMemorySources s = platform::SystemMemorySources();
+    s.KeepBack = std::uint64_t(32) << 20;
+    s.KeepBackToMap = std::uint64_t(80) << 20;
+    return s;
+}
+
+bool TForm1::VraceniPametiCeka() const { return vratPamet_ && vratPamet_->isActive(); }
+
+std::uint64_t TForm1::PridejCary(size_t Od)
+{
+    std::uint64_t uzlu = 0;
     for (size_t i = Od; i < Drahy.size(); ++i) {
         const core::TDraha& d = Drahy[i];
         auto* L = new scene::TLines(ModelCube);
@@ -105,7 +125,9 @@ void TForm1::PridejCary(size_t Od)
         // The entry keeps its nodes; the line object only draws them.
         L->ShareNodes(&d.Uzly.data()->X, static_cast<int>(d.Uzly.size()));
         Lines.push_back({L, d.Vrstva, d.G, d.Z, d.Delka});
+        uzlu += d.Uzly.size();
     }
+    return uzlu;
 }
 
 core::TPametDrah TForm1::PametOkna() const
@@ -148,10 +170,23 @@ void TForm1::TB_RezyClick()
         return;
     }
     // What the process takes from here on is measured against the room
-    // there is now, unless a test set a budget of its own.
-    const platform::TMemoryWatch hlidac;
+    // there is now, unless a test set a budget of its own. Lines the view
+    // has not drawn yet take their frame's memory once it comes: that room
+    // stays free.
+    struct TNakresleno {
+        int Snimku = 0;
+        std::uint64_t Zaznamu = 0, Uzlu = 0;
+    } nakresleno{SceneViewer->FramesRendered(), 0, 0};
+    const platform::TMemoryWatch hlidac(ZdrojePameti());
     core::TPametDrah pamet = PametOkna();
-    if (!DostupnaPamet) core::HlidejPamet(pamet, hlidac);
+    if (!DostupnaPamet) {
+        core::HlidejPamet(pamet, hlidac);
+        pamet.Kresleni = [&nakresleno](std::uint64_t zaznamu, std::uint64_t uzlu) {
+            const std::uint64_t vse = scene::TSceneViewer::FrameBytes(zaznamu, uzlu);
+            const std::uint64_t hotovo = scene::TSceneViewer::FrameBytes(nakresleno.Zaznamu, nakresleno.Uzlu);
+            return vse > hotovo ? vse - hotovo : 0;
+        };
+    }
     // The old paths are freed before the new ones are built: their memory
     // counts as available.
     const std::uint64_t stare = core::PametDrah(Drahy, pamet);
@@ -163,25 +198,31 @@ void TForm1::TB_RezyClick()
 
     class TUdalosti : public core::TRezyUdalosti {
     public:
-        explicit TUdalosti(TForm1& f) : f_(f) {}
+        TUdalosti(TForm1& f, TNakresleno& n) : f_(f), n_(n) {}
         void OnPass(double Z) override
         {
             // Show what is done so far, then let the window breathe; it is
             // painted at the pending-messages step's own pace.
-            f_.PridejCary(f_.Lines.size());
+            uzlu_ += f_.PridejCary(f_.Lines.size());
             f_.InfoPanel->setText(QString::fromStdString(core::TextPruchodu(Z)));
             f_.ObnovPohled();
             f_.Dialogs().ProcessMessages();
+            // A frame drawn meanwhile showed every line there was.
+            if (const int snimku = f_.SceneViewer->FramesRendered(); snimku != n_.Snimku)
+                n_ = {snimku, f_.Lines.size(), uzlu_};
             if (f_.zavritPoRezu_) throw TPreruseniRezu{};
         }
         void OnChyba(const std::string& zprava) override { f_.Dialogs().Message(platform::TMsgKind::Plain, zprava); }
 
     private:
         TForm1& f_;
-    } udalosti(*this);
+        TNakresleno& n_;
+        std::uint64_t uzlu_ = 0;
+    } udalosti(*this, nakresleno);
 
     bool konec = false;
-    std::string chyba;  // shown once the window is restored
+    bool zbytek = false;  // ended early: the entries built so far are shown
+    std::string chyba;    // shown once the window is restored
     std::vector<bool> videt;  // the models' visibility before
     {
         // A continuous run stops as by its Stop button; its drawing and
@@ -203,8 +244,25 @@ void TForm1::TB_RezyClick()
             PridejCary(Lines.size());
             konec = true;
         } catch (const core::EPametDrah& e) {
+            chyba = e.what();
+        } catch (const std::bad_alloc&) {
+            chyba = core::ZpravaSelhaniPameti("řezání");
+        } catch (const TPreruseniRezu&) {
+            zbytek = true;
+        } catch (const std::exception& e) {
+            zbytek = true;
+            chyba = e.what();
+        }
+        // What was built stays, shown whole.
+        try {
+            if (zbytek) PridejCary(Lines.size());
+        } catch (const std::bad_alloc&) {
+            chyba = core::ZpravaSelhaniPameti("řezání");
+        }
+        if (!chyba.empty() && chyba.rfind(core::ZacatekZpravyPameti, 0) == 0) {
             // Nothing of the partial paths stays: they would hold the memory
             // the user needs. The models show as before.
+            konec = false;
             UvolniDrahy();
             for (size_t i = 0; i < videt.size() && i < Modely->MeshList.size(); ++i) {
                 Modely->MeshList[i]->Mesh->Visible = videt[i];
@@ -212,12 +270,6 @@ void TForm1::TB_RezyClick()
             }
             LB_Mesh->update();
             InfoPanel->setText(QString());
-            chyba = e.what();
-        } catch (const TPreruseniRezu&) {
-            PridejCary(Lines.size());
-        } catch (const std::exception& e) {
-            PridejCary(Lines.size());
-            chyba = e.what();
         }
         ZamkniPriRezu(false);
         PageControl->setCurrentWidget(TS_CAD);

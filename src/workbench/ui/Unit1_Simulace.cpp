@@ -4,7 +4,9 @@
 #include "workbench/ui/Unit1.h"
 
 #include "platform/Dialogs.h"
+#include "platform/Memory.h"
 #include "scene/SceneObjects.h"
+#include "scene/gl/SceneViewer.h"
 #include "workbench/ui/Listing.h"
 #include "workbench/ui/Parametry.h"
 
@@ -16,12 +18,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <new>
 
 namespace ui {
 
 namespace {
 
 constexpr double kEps = 1e-7;
+// Listing lines of the simulation between two looks at the memory at most.
+constexpr int kRadkuKontroly = 4096;
 constexpr scene::TColorVector kCerna{0, 0, 0, 1};
 constexpr scene::TColorVector kSeda{128 / 255.0f, 128 / 255.0f, 128 / 255.0f, 1};
 
@@ -43,6 +48,8 @@ void TForm1::SmazSimulaci()
     L_Sim.clear();
     Sim.SmazCary();
     sedych_ = 0;
+    simKontrola_ = simZrcadlenoCar_ = simZrcadlenoUzlu_ = 0;
+    simRadek_ = 0;
     if (kresleno) {
         ObnovPohled();
         VratPametPozdeji();
@@ -133,9 +140,49 @@ bool TForm1::ZrcadliSimulaci()
         L_Sim[sedych_].L->LineColor = kSeda;
         zmena = true;
     }
+    simZrcadlenoCar_ = L_Sim.size();
+    simZrcadlenoUzlu_ = Sim.Uzlu;
 
     ZobrazSouradnice();
     return zmena;
+}
+
+std::uint64_t TForm1::OdhadSimulace(std::uint64_t Car, std::uint64_t Uzlu)
+{
+    // What a line and a node take at least on their way from the interpreter
+    // to the screen: the interpreter's record and array (a node twice while
+    // the array doubles), the window's record, the line object and its
+    // array, what the view and the renderer keep of them.
+    const std::uint64_t naCaru = sizeof(core::TLSim) + 64 + sizeof(TLSim) + sizeof(scene::TLines) + 64 +
+                                 scene::TSceneViewer::FrameBytes(1, 0);
+    const std::uint64_t naUzel =
+        2 * core::PametUzluSimulace + sizeof(scene::TVector3f) + scene::TSceneViewer::FrameBytes(0, 1);
+    return Car * naCaru + Uzlu * naUzel;
+}
+
+bool TForm1::SimulaceMaMisto(const platform::TMemoryWatch& hlidac)
+{
+    // The lines grow by about this much between two looks, and a look comes
+    // after as many listing lines at the latest (what else a step takes).
+    constexpr std::uint64_t kKrok = std::uint64_t(2) << 20;
+    constexpr int kRadku = kRadkuKontroly;
+    const std::uint64_t ted = OdhadSimulace(Sim.L_Sim.size(), Sim.Uzlu);
+    if (ted < simKontrola_ + kKrok && PrgMonIndex < simRadek_ + kRadku) return true;
+    simKontrola_ = ted;
+    simRadek_ = PrgMonIndex;
+    if (DostupnaPamet) return ted <= DostupnaPamet();
+    // Mirrored now, the lines so far are measured with their copies: what
+    // is left to take is drawing them and the growth until the next look,
+    // as much more than the least as the lines shown since the watch began
+    // really took (the renderer draws the wide printing lines at a cost of
+    // its own).
+    if (ZrcadliSimulaci()) simZmena_ = true;
+    const std::uint64_t zrcadleno = ted > simStartOdhad_ ? ted - simStartOdhad_ : 0;
+    const double pomer = zrcadleno > kKrok ? std::max(1.0, double(hlidac.Taken()) / double(zrcadleno)) : 1.0;
+    // Once it stops, a frame shows what was mirrored since the last one and
+    // the message box comes up.
+    constexpr std::uint64_t kPoZastaveni = std::uint64_t(16) << 20;
+    return double(hlidac.Left()) > pomer * double(4 * kKrok) + double(kPoZastaveni);
 }
 
 void TForm1::ZobrazSouradnice()
@@ -153,7 +200,9 @@ void TForm1::ZobrazKrok()
 {
     // A step that moved nothing (a line of M-functions, a comment) draws no
     // frame of the view: only the listing's highlight moves.
-    if (ZrcadliSimulaci()) ObnovPohled();
+    // The scene may have changed at the last look at the memory too.
+    if (ZrcadliSimulaci() || simZmena_) ObnovPohled();
+    simZmena_ = false;
     // Three lines stand above the highlighted one.
     M_Gkod->SetTopLine(std::max(0, PrgMonIndex - 3));
     M_Gkod->RefreshLineColors();
@@ -170,21 +219,41 @@ void TForm1::TB_SimClick()
     TB_SimStop->setEnabled(true);
     TB_SimZpet->setEnabled(true);
     ++behy_;
-    while (PrgMonIndex < M_Gkod->LineCount() && !SimStop) {
-        const bool prazdny = KrokSimulace();
-        const int pozice = TB_Rychlost->value(), maximum = TB_Rychlost->maximum();
-        const bool pauza = !prazdny && pozice < maximum;
-        // Without a pause a step is shown only when the window would draw
-        // it: mirroring every line would cost more than the run itself.
-        if (pauza || Dialogs().PaintDue()) ZobrazKrok();
-        // Whatever runs in here may reset, step, stop or close; the loop
-        // looks only at SimStop and the listing afterwards.
-        if (pauza)
-            Cekej(static_cast<std::int64_t>(maximum - pozice) * 15);
-        else
-            Dialogs().ProcessMessages();
+    // What the run's lines take is measured against the room there is now.
+    const platform::TMemoryWatch hlidac(ZdrojePameti());
+    simStartOdhad_ = OdhadSimulace(Sim.L_Sim.size(), Sim.Uzlu);
+    std::string chyba;
+    try {
+        // A run that has no room for its first lines does not begin.
+        simKontrola_ = 0;
+        simRadek_ = PrgMonIndex - kRadkuKontroly;
+        if (!SimulaceMaMisto(hlidac))
+            chyba = core::ZpravaZastaveniSimulace(static_cast<std::uint64_t>(PrgMonIndex) + 2, hlidac.Room());
+        while (chyba.empty() && PrgMonIndex < M_Gkod->LineCount() && !SimStop) {
+            const bool prazdny = KrokSimulace();
+            if (!SimulaceMaMisto(hlidac)) {
+                chyba = core::ZpravaZastaveniSimulace(static_cast<std::uint64_t>(PrgMonIndex) + 1, hlidac.Room());
+                break;
+            }
+            const int pozice = TB_Rychlost->value(), maximum = TB_Rychlost->maximum();
+            const bool pauza = !prazdny && pozice < maximum;
+            // Without a pause a step is shown only when the window would draw
+            // it: mirroring every line would cost more than the run itself.
+            if (pauza || Dialogs().PaintDue()) ZobrazKrok();
+            // Whatever runs in here may reset, step, stop or close; the loop
+            // looks only at SimStop and the listing afterwards.
+            if (pauza)
+                Cekej(static_cast<std::int64_t>(maximum - pozice) * 15);
+            else
+                Dialogs().ProcessMessages();
+        }
+    } catch (const std::bad_alloc&) {
+        chyba = core::ZpravaSelhaniPameti("simulaci");
     }
     --behy_;
+    // Stopped for lack of memory: as by the Stop button, drawing and
+    // position kept.
+    if (!chyba.empty()) TB_SimStopClick();
     if (PrgMonIndex >= M_Gkod->LineCount())
         PripravSimulaci();
     else if (PrgMonIndex >= 0)
@@ -192,6 +261,7 @@ void TForm1::TB_SimClick()
     // The readouts show where the machine stopped, however the run ended
     // (a reset keeps the machine's position).
     ZobrazSouradnice();
+    if (!chyba.empty()) Dialogs().Message(platform::TMsgKind::Error, chyba);
     if (behy_ == 0 && zavritPoSimulaci_) {
         zavritPoSimulaci_ = false;
         close();
@@ -214,8 +284,18 @@ void TForm1::TB_SimBlokClick()
     TB_SimBlok->setEnabled(lines);
     TB_SimStop->setEnabled(false);
     TB_SimZpet->setEnabled(true);
-    KrokSimulace();
-    ZobrazKrok();
+    const platform::TMemoryWatch hlidac(ZdrojePameti());
+    simStartOdhad_ = OdhadSimulace(Sim.L_Sim.size(), Sim.Uzlu);
+    std::string chyba;
+    try {
+        KrokSimulace();
+        if (!SimulaceMaMisto(hlidac))
+            chyba = core::ZpravaZastaveniSimulace(static_cast<std::uint64_t>(PrgMonIndex) + 1, hlidac.Room());
+        ZobrazKrok();
+    } catch (const std::bad_alloc&) {
+        chyba = core::ZpravaSelhaniPameti("simulaci");
+    }
+    if (!chyba.empty()) Dialogs().Message(platform::TMsgKind::Error, chyba);
 }
 
 void TForm1::TB_SimStopClick()

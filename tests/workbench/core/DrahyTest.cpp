@@ -549,6 +549,43 @@ TEST(Drahy, HeadPathsBeyondTheBudgetAreRefusedOrStopped)
 
 // Measured memory: the job runs while what the process may still take lasts,
 // whatever the list's own count says, and is read seldom.
+// What drawing the paths will take stays free: the job stops once the
+// measured room falls to it, not only when the room is spent.
+TEST(Drahy, RoomForDrawingThePathsStaysFree)
+{
+    const std::vector<TRezTeleso> kostka = {Kvadr(0, 0, 0, 10, 10, 10)};
+    const TRezPar p = Par(0.0005);  // 20,000 layers, 39,999 entries
+    for (TZpusobRezu zp : Zpusoby) {
+        TPametDrah pamet;
+        pamet.Rozpocet = 1000 << 20;
+        pamet.Zbyva = [] { return std::uint64_t(100) << 20; };
+        std::uint64_t naZaznam = 1000, uzlu = 0, zaznamu = 0;
+        pamet.Kresleni = [&](std::uint64_t z, std::uint64_t u) {
+            zaznamu = z;
+            uzlu = u;
+            return z * naZaznam;
+        };
+        TZaznam z;
+        std::vector<TDraha> L;
+        EXPECT_TRUE(VypoctiDrahy(kostka, p, z, L, zp, pamet));
+        EXPECT_EQ(L.back().Vrstva, 20000);
+        std::uint64_t n = 0;
+        for (const TDraha& d : L) n += d.Uzly.size();
+        EXPECT_LE(zaznamu, L.size());
+        EXPECT_GT(zaznamu + 10000, L.size()) << "asked with the entries so far";
+        EXPECT_LE(uzlu, n);
+        EXPECT_GT(uzlu * L.size(), n * zaznamu / 2) << "and their nodes";
+
+        // 5,000 bytes an entry: the room is held by 20,000 of them.
+        naZaznam = 5000;
+        TZaznam d;
+        EXPECT_THROW(VypoctiDrahy(kostka, p, d, L, zp, pamet), EPametDrah);
+        EXPECT_TRUE(L.empty());
+        EXPECT_GT(d.Pruchody.size(), 10000u);
+        EXPECT_LT(d.Pruchody.size(), 10000u + 8000u) << "within a megabyte of the list's growth";
+    }
+}
+
 TEST(Drahy, MeasuredMemoryDecidesWhenTheJobStops)
 {
     const std::vector<TRezTeleso> kostka = {Kvadr(0, 0, 0, 10, 10, 10)};
@@ -573,17 +610,22 @@ TEST(Drahy, MeasuredMemoryDecidesWhenTheJobStops)
         EXPECT_LE(std::uint64_t(cteni), PametDrah(L, {}) / (1 << 20) + doubling) << "read seldom";
         EXPECT_GE(std::uint64_t(cteni), PametDrah(L, {}) / (1 << 20)) << "read as the list grows";
 
-        // The room is spent at layer 5000: the job stops there, empties the
-        // list and names the room there was at the start.
+        // The room is spent at layer 8200, just past the doubling of the
+        // array to 32,768 entries (at layer 8192): the job stops within a
+        // megabyte of the list's growth after that, long before the next
+        // doubling (layer 16384) would look, empties the list and names the
+        // room there was at the start. The caller's copy counts 1,000 bytes
+        // an entry, so a megabyte is some 500 layers.
         struct TDoVrstvy : TZaznam {
             bool dost = true;
             void OnPass(double Z) override
             {
                 TZaznam::OnPass(Z);
-                if (Z > 2.5) dost = false;
+                if (Z > 4.1) dost = false;
             }
         } d;
         pamet.Rozpocet = 300 << 20;
+        pamet.NaZaznam = 1000;
         pamet.Zbyva = [&d] { return d.dost ? std::uint64_t(1) << 40 : 0; };
         try {
             VypoctiDrahy(kostka, p, d, L, zp, pamet);
@@ -593,11 +635,12 @@ TEST(Drahy, MeasuredMemoryDecidesWhenTheJobStops)
                       std::string::npos)
                 << e.what();
         }
-        EXPECT_GT(d.Pruchody.size(), 5000u);
-        // A layer's two entries take more than 100 bytes beside their slots.
-        EXPECT_LT(d.Pruchody.size(), 5000u + (1u << 20) / 100) << "stopped within a megabyte of the list's growth";
+        EXPECT_GT(d.Pruchody.size(), 8200u);
+        // A layer's two entries count more than 2,000 bytes.
+        EXPECT_LT(d.Pruchody.size(), 8200u + (1u << 20) / 2000) << "stopped within a megabyte of the list's growth";
         EXPECT_TRUE(L.empty());
         EXPECT_EQ(L.capacity(), 0u);
+        pamet.NaZaznam = 0;
 
         // Too little for the array's next doubling: stopped before it is made.
         pamet.Zbyva = [] { return std::uint64_t(1000) * sizeof(TDraha); };

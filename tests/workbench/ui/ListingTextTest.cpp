@@ -1,6 +1,8 @@
 #include "workbench/ui/ListingText.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <random>
 
 namespace {
@@ -52,6 +54,43 @@ TEST(ListingText, AssignIndexesTheLines)
     // Positions past a line's end or the last line are clamped.
     EXPECT_EQ(t.Clamp({1, 99}), (ui::TTextPos{1, 4}));
     EXPECT_EQ(t.Clamp({9, 9}), (ui::TTextPos{3, 3}));
+}
+
+// A listing handed over in pieces reads as their text one after another,
+// with blocks of any size and pieces that end inside a line or are empty;
+// edits across the pieces' edges work as in one text.
+TEST(ListingText, PiecesReadAsOneText)
+{
+    using P = std::vector<std::string>;
+    const P cases[] = {
+        {},
+        {""},
+        {"G00\n", "G01\n", "M30"},
+        {"G00\n", "G01\n", ""},
+        {"G00\nG01 X1\nG01 X2\n", "\n\n", "A\nB\nC\nD\nE"},
+        {"G0", "0\nG01", " X1\n", "", "M30\n"},
+        {"", "\n", "", "x"},
+    };
+    for (const P& c : cases) {
+        std::string model;
+        for (const std::string& k : c) model += k;
+        for (std::size_t lines : {1, 2, 1000}) {
+            for (std::size_t bytes : {4, 1 << 20}) {
+                SCOPED_TRACE(model + " in blocks of " + std::to_string(lines) + " lines, " + std::to_string(bytes) +
+                             " bytes");
+                ui::TListingText t(lines, bytes);
+                t.Assign("old\ntext");
+                P pieces = c;
+                const auto lines = static_cast<std::size_t>(std::count(model.begin(), model.end(), '\n')) + 1;
+                EXPECT_GE(t.IndexBytes(pieces), lines * sizeof(std::uint32_t));
+                t.Assign(std::move(pieces));
+                ExpectSame(t, model);
+                const std::size_t n = t.LineCount();
+                t.Replace({0, 0}, {n - 1, t.Line(n - 1).size()}, "a\nb");
+                ExpectSame(t, "a\nb");
+            }
+        }
+    }
 }
 
 TEST(ListingText, EditsMatchAPlainString)

@@ -31,6 +31,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <new>
 
 namespace {
 
@@ -475,6 +476,61 @@ TEST_F(GKodWindowTest, FiguresBeyondTheirRangeAreRefusedAndTheListingStays)
     }
 }
 
+// The G-code step under a budget of its own: a listing beyond it is refused
+// before it is written, one that outgrows it stops while it is written, and
+// an allocation that fails ends it too; each time the message says so, and
+// the old listing, the paths and the models stay.
+TEST_F(GKodWindowTest, ListingBeyondTheMemoryLeavesWhatWasThere)
+{
+    Par("E_Tloustka", "0.0005");  // 20,000 layers: megabytes of listing
+    Par("E_ZdvihZ", "0");
+    Slice();
+    ASSERT_EQ(form->Lines.back().Vrstva, 20000);
+    const size_t cest = form->Lines.size();
+    const std::vector<core::TDraha> drahy = form->Drahy;
+    for (QToolButton* b : {form->TB_NCkod, form->TB_NC_Oktra}) {
+        const bool oktra = b == form->TB_NC_Oktra;
+        SCOPED_TRACE(oktra ? "Oktra" : "printer");
+        form->DostupnaPamet = nullptr;
+        dialogs->Clear();
+        b->click();
+        ASSERT_TRUE(dialogs->Messages.empty()) << dialogs->Texts().front();
+        const std::string plny = form->M_Gkod->TextUtf8();
+        ASSERT_GT(plny.size(), std::size_t(3) << 20);
+        const core::TOdhadGKodu o = core::OdhadGKodu(form->Drahy, form->TiskPar(), oktra);
+        const std::uint64_t nejmene = o.Bajty + o.Radky * ui::TListingText::IndexBytesPerLine;
+        ASSERT_LT(nejmene, plny.size());
+        const struct {
+            const char* nazev;
+            std::function<std::uint64_t()> pamet;
+            std::string zprava;
+        } pripady[] = {
+            {"refused before writing", [nejmene] { return nejmene - 1; }, "Nedostatek paměti: G-kód o nejméně "},
+            {"stopped while writing", [&] { return (nejmene + plny.size()) / 2; },
+             "Nedostatek paměti: G-kód by ve vrstvě "},
+            {"an allocation failed", []() -> std::uint64_t { throw std::bad_alloc(); },
+             "Nedostatek paměti: nelze dokončit generování G-kódu. Předchozí výpis zůstal."},
+        };
+        for (const auto& p : pripady) {
+            SCOPED_TRACE(p.nazev);
+            form->DostupnaPamet = p.pamet;
+            dialogs->Clear();
+            b->click();
+            ASSERT_EQ(dialogs->Messages.size(), 1u);
+            EXPECT_EQ(dialogs->Messages[0].Kind, platform::TMsgKind::Error);
+            EXPECT_EQ(dialogs->Messages[0].Text.rfind(p.zprava, 0), 0u) << dialogs->Messages[0].Text;
+            EXPECT_TRUE(form->M_Gkod->TextUtf8() == plny) << "the old listing stays";
+            EXPECT_EQ(form->Lines.size(), cest);
+            EXPECT_TRUE(form->Drahy == drahy);
+            EXPECT_EQ(form->Modely->MeshList.size(), 1u);
+            EXPECT_TRUE(form->TB_Sim->isEnabled());
+            EXPECT_TRUE(form->InfoPanel->text().isEmpty());
+            EXPECT_EQ(dialogs->BusyDepth, 0);
+        }
+    }
+    form->DostupnaPamet = nullptr;
+}
+
 TEST_F(GKodWindowTest, WithoutHeadPathsOnlyTheCaptionChanges)
 {
     form->TB_NC_Oktra->click();
@@ -489,8 +545,62 @@ TEST_F(GKodWindowTest, WithoutHeadPathsOnlyTheCaptionChanges)
 
 }  // namespace
 
+// An allocation that fails while slicing runs: the memory message, not the
+// run time's text; the paths built so far go, the models show as before and
+// the window is at hand again.
+TEST_F(RezyTest, FailedAllocationWhileSlicingIsTheMemoryMessage)
+{
+    form->NactiSTL(kCube);
+    Par("E_Tloustka", "0.01");
+    dialogs->Clear();
+    int pruchodu = 0;
+    dialogs->OnProcessMessages = [&] {
+        if (++pruchodu == 200) throw std::bad_alloc();
+    };
+    Slice();
+    dialogs->OnProcessMessages = nullptr;
+    EXPECT_EQ(dialogs->Texts(), std::vector<std::string>{"Nedostatek paměti: nelze dokončit řezání."});
+    EXPECT_TRUE(form->Lines.empty());
+    EXPECT_TRUE(form->Drahy.empty());
+    ASSERT_EQ(form->Modely->MeshList.size(), 1u);
+    EXPECT_TRUE(form->Modely->MeshList[0]->Mesh->Visible);
+    EXPECT_FALSE(form->Rezani());
+    EXPECT_TRUE(form->TB_STLrezy->isEnabled());
+    EXPECT_TRUE(form->InfoPanel->text().isEmpty());
+    EXPECT_EQ(dialogs->BusyDepth, 0);
+    // And it slices again.
+    dialogs->Clear();
+    Slice();
+    EXPECT_TRUE(dialogs->Messages.empty());
+    EXPECT_EQ(form->Lines.back().Vrstva, 1000);
+}
+
+// The view found no memory for the paths' lines: the message, once however
+// many frames try again, and the paths and models stay; new paths may say it
+// again.
+TEST_F(RezyTest, ViewOutOfMemoryIsSaidOnceAndThePathsStay)
+{
+    form->NactiSTL(kCube);
+    Par("E_Tloustka", "0.5");
+    Slice();
+    ASSERT_TRUE(dialogs->Messages.empty());
+    const size_t cest = form->Lines.size();
+    ASSERT_GT(cest, 0u);
+    const std::vector<std::string> zprava{"Nedostatek paměti: nelze dokončit zobrazení drah hlavy."};
+    for (int i = 0; i < 3; ++i) emit form->SceneViewer->OutOfMemory();
+    EXPECT_EQ(dialogs->Texts(), zprava);
+    EXPECT_EQ(form->Lines.size(), cest);
+    EXPECT_EQ(form->Modely->MeshList.size(), 1u);
+    EXPECT_TRUE(form->TB_STLrezy->isEnabled());
+    dialogs->Clear();
+    Slice();
+    emit form->SceneViewer->OutOfMemory();
+    EXPECT_EQ(dialogs->Texts(), zprava);
+}
+
 // The paths of a heavy job and the model deleted: once the window has been
-// idle a moment, what they took goes back to the system.
+// idle a moment, what they took goes back to the system. The return that
+// slicing asked for is over first, so only freeing the paths asks for this one.
 TEST_F(RezyTest, MemoryGoesBackOnceThePathsAndModelsAreDeleted)
 {
 #if defined(__SANITIZE_ADDRESS__)
@@ -498,20 +608,31 @@ TEST_F(RezyTest, MemoryGoesBackOnceThePathsAndModelsAreDeleted)
 #endif
     auto vlastni = [] { return platform::MemoryInUse(platform::SystemMemorySources()).Private; };
     form->NactiSTL(kCube);
-    Par("E_Tloustka", "0.0005");  // 20,000 layers: tens of megabytes of paths in the window
+    QTest::qWait(100);
+    const std::uint64_t bez = vlastni();
+    Par("E_Tloustka", "0.00025");  // 40,000 layers: tens of megabytes of paths in the window
     Par("E_ZdvihZ", "0");
     Slice();
     ASSERT_TRUE(dialogs->Messages.empty());
-    ASSERT_EQ(form->Lines.back().Vrstva, 20000);
-    QTest::qWait(300);
+    ASSERT_EQ(form->Lines.back().Vrstva, 40000);
+    QElapsedTimer cekani;
+    cekani.start();
+    while (form->VraceniPametiCeka() && cekani.elapsed() < 10000) QTest::qWait(50);
+    ASSERT_FALSE(form->VraceniPametiCeka());
+    QTest::qWait(100);
     const std::uint64_t plna = vlastni();
     form->LB_Mesh->selectAll();
     form->TB_SmazSTL->click();
     ASSERT_TRUE(form->Lines.empty());
     ASSERT_TRUE(form->Modely->MeshList.empty());
     constexpr std::uint64_t MB = 1 << 20;
+    ASSERT_GT(plna, bez + 10 * MB) << "the paths took too little to tell";
+    // At least half of what the paths took: the rest may be pages the heap
+    // keeps at its top.
+    const std::uint64_t mez = bez + (plna - bez) / 2;
     QElapsedTimer t;
     t.start();
-    while (vlastni() + 30 * MB > plna && t.elapsed() < 5000) QTest::qWait(100);
-    EXPECT_LE(vlastni() + 30 * MB, plna) << "held " << plna / MB << " MB, now " << vlastni() / MB << " MB";
+    while (vlastni() > mez && t.elapsed() < 5000) QTest::qWait(100);
+    EXPECT_LE(vlastni(), mez) << "before slicing " << bez / MB << " MB, with the paths " << plna / MB << " MB, now "
+                              << vlastni() / MB << " MB";
 }

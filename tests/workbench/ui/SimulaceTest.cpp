@@ -34,6 +34,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <new>
 #include <set>
 
 namespace {
@@ -199,6 +200,49 @@ TEST_F(SimulaceTest, StepsDrawTheListingAndMirrorTheInterpreter)
     EXPECT_EQ(Tlacitka(), "1101");
     form->TB_SimBlok->click();
     ExpectReset("1100");
+}
+
+// A run whose lines outgrow the memory stops with its message as by the
+// Stop button: position, drawing and listing kept, Run and Step at hand. An
+// allocation that fails in the run ends it the same way.
+TEST_F(SimulaceTest, RunBeyondTheMemoryStopsWithItsMessage)
+{
+    std::string text;
+    for (int i = 0; i < 200000; ++i)
+        text += "G01 X" + std::to_string(i % 100) + " Y" + std::to_string(i / 100 % 100) + " Z0.2\n";
+    Listing(QString::fromStdString(text));
+    form->TB_Rychlost->setValue(form->TB_Rychlost->maximum());
+    const struct {
+        const char* nazev;
+        std::function<std::uint64_t()> pamet;
+        std::function<void()> akce;
+        std::string zprava;
+    } pripady[] = {
+        // Room for the nodes of some 60,000 moves.
+        {"the budget spent", [] { return std::uint64_t(3) << 20; }, nullptr,
+         "Nedostatek paměti: simulace by na řádku "},
+        {"an allocation failed", nullptr, [] { throw std::bad_alloc(); },
+         "Nedostatek paměti: nelze dokončit simulaci."},
+    };
+    for (const auto& p : pripady) {
+        SCOPED_TRACE(p.nazev);
+        form->TB_SimZpet->click();
+        Znovu();
+        form->DostupnaPamet = p.pamet;
+        if (p.akce) akce[1000] = p.akce;
+        form->TB_Sim->click();
+        ASSERT_EQ(dialogs->Messages.size(), 1u);
+        EXPECT_EQ(dialogs->Messages[0].Kind, platform::TMsgKind::Error);
+        EXPECT_EQ(dialogs->Messages[0].Text.rfind(p.zprava, 0), 0u) << dialogs->Messages[0].Text;
+        EXPECT_GT(form->PrgMonIndexValue(), 500);
+        EXPECT_LT(form->PrgMonIndexValue(), 150000);
+        EXPECT_TRUE(form->SimStopValue());
+        EXPECT_EQ(Tlacitka(), "1101");
+        EXPECT_FALSE(form->L_Sim.empty()) << "the drawing stays";
+        EXPECT_EQ(form->M_Gkod->LineCount(), 200001);
+        EXPECT_EQ(dialogs->BusyDepth, 0);
+    }
+    form->DostupnaPamet = nullptr;
 }
 
 TEST_F(SimulaceTest, HighlightedLineHasThreeLinesAboveIt)
