@@ -1523,8 +1523,19 @@ std::uint64_t TSceneViewer::KeptPictureBytes() const { return m_Renderer->Rest.B
 
 std::uint64_t TSceneViewer::PictureBytes(int w, int h)
 {
-    // Colour, and depth with stencil, as the view's own framebuffer has them.
-    return std::uint64_t(std::max(w, 0)) * std::uint64_t(std::max(h, 0)) * 8;
+    // Colour in four bytes, depth and stencil in up to eight.
+    return std::uint64_t(std::max(w, 0)) * std::uint64_t(std::max(h, 0)) * 12;
+}
+
+std::uint64_t TSceneViewer::PictureToCome() const
+{
+    const TRenderer& r = *m_Renderer;
+    const qreal dpr = devicePixelRatioF();
+    const int w = int(width() * dpr), h = int(height() * dpr);
+    // Before the first frame the view does not know yet whether it can.
+    if (r.RestFailed || (r.Gl && !r.Fb)) return 0;
+    if (r.Rest.Fbo && r.Rest.W == w && r.Rest.H == h) return 0;
+    return PictureBytes(w, h);
 }
 bool TSceneViewer::LinesPending() const { return m_Renderer->Pending; }
 std::uint64_t TSceneViewer::LineNodesDrawn() const { return m_Renderer->NodesDrawn; }

@@ -83,10 +83,13 @@ public:
     static std::uint64_t FrameBytes(std::uint64_t lines, std::uint64_t nodes);
     // Besides, while it holds lines, the view keeps a picture of everything
     // else (colour and depth at its size), so that frames that change only
-    // lines need not draw the meshes again: the bytes it takes for a view of
-    // w x h device pixels, and those it holds now.
+    // lines need not draw the meshes again: the most it takes for a view of
+    // w x h device pixels, those it holds now, and those a frame that draws
+    // lines takes for it at the view's present size (none while it holds
+    // one of that size, or cannot keep one at all).
     static std::uint64_t PictureBytes(int w, int h);
     std::uint64_t KeptPictureBytes() const;
+    std::uint64_t PictureToCome() const;
     // True when meshes are drawn by shaders (OpenGL 3.0; the environment
     // variable MORVELAN_FIXED_FUNCTION turns them off), false on the
     // fixed-function drawing. Known once the view was first drawn.

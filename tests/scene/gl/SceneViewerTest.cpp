@@ -817,24 +817,37 @@ TEST(SceneViewer, ResizedViewDrawsWhatWasAdded)
     ModelAmongTheLayers(s);
     TSceneViewer viewer;
     s.FrameIso(480);
+    // The picture is counted before there is one: the frame that draws the
+    // lines makes it, at the view's size; then it is counted as held.
+    const auto picture = [&](int w, int h) {
+        const qreal dpr = viewer.devicePixelRatioF();
+        return TSceneViewer::PictureBytes(int(w * dpr), int(h * dpr));
+    };
+    viewer.resize(640, 480);
+    EXPECT_EQ(viewer.PictureToCome(), picture(640, 480));
     ShowSettled(viewer, s);
+    EXPECT_EQ(viewer.PictureToCome(), 0u);
+    EXPECT_GT(viewer.KeptPictureBytes(), 0u);
     for (int i = 20; i < 40; ++i) AddLayer(s.ModelCube, 1 + i, -40 + 4 * (i - 20), 30, 8);
     viewer.resize(700, 520);
     ASSERT_TRUE(QTest::qWaitFor([&] { return viewer.width() == 700; }, 2000));
+    EXPECT_EQ(viewer.PictureToCome(), picture(700, 520));
     EXPECT_EQ(Differing(Settled(viewer), FreshPicture(s, 700, 520)), 0);
+    EXPECT_EQ(viewer.PictureToCome(), 0u);
     const std::uint64_t drawn = viewer.MeshTrianglesDrawn();
     HideEveryOtherLine(s);
     const QImage kept = Settled(viewer);
     EXPECT_EQ(viewer.MeshTrianglesDrawn(), drawn);
     EXPECT_EQ(Differing(kept, FreshPicture(s, 700, 520)), 0);
     // Of the view's size, and given back with the last line.
-    const qreal dpr = viewer.devicePixelRatioF();
     EXPECT_GT(viewer.KeptPictureBytes(), 0u);
-    EXPECT_LE(viewer.KeptPictureBytes(), TSceneViewer::PictureBytes(int(700 * dpr), int(520 * dpr)));
+    EXPECT_LE(viewer.KeptPictureBytes(), picture(700, 520));
+    EXPECT_GE(viewer.KeptPictureBytes(), picture(700, 520) / 2);
     for (int i = s.ModelCube->Count() - 1; i >= 0; --i)
         if (auto* l = dynamic_cast<TLines*>(s.ModelCube->Child(i))) delete l;
     Settled(viewer);
     EXPECT_EQ(viewer.KeptPictureBytes(), 0u);
+    EXPECT_EQ(viewer.PictureToCome(), picture(700, 520));
 }
 
 // A view moved into another window draws in a new context: nothing kept of
