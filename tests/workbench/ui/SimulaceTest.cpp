@@ -835,7 +835,7 @@ TEST_F(SimulaceTest, AClickAtARunsStartWaitsForNoFrameOfTheModel)
             if (hotovo) form->TB_SimStop->click();
         };
         form->TB_Sim->click();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return hotovo; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return hotovo; }, 5000)) << poradi;
         const std::size_t od = poradi.find('C'), po = poradi.find('R');
         ASSERT_EQ(od, 0u) << poradi;
         ASSERT_NE(po, std::string::npos) << poradi;
