@@ -2,6 +2,8 @@
 // 30,000 path lines of 41 nodes (1.2 million nodes). Run under Xvfb:
 //   xvfb-run -a bench/bench_scene_viewer [mesh|lines] [plain]   (SPHERE=1: the mesh is a sphere)
 //   xvfb-run -a bench/bench_scene_viewer shot OUT.png           (the path looks, for comparing pictures)
+//   xvfb-run -a bench/bench_scene_viewer layers                 (6,000 rings of 1,000 nodes over the mesh
+//                                                                hidden and shown: time, frames, mesh draws)
 #include "scene/gl/SceneViewer.h"
 
 #include <QApplication>
