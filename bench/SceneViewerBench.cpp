@@ -2,8 +2,8 @@
 // 30,000 path lines of 41 nodes (1.2 million nodes). Run under Xvfb:
 //   xvfb-run -a bench/bench_scene_viewer [mesh|lines] [plain]   (SPHERE=1: the mesh is a sphere)
 //   xvfb-run -a bench/bench_scene_viewer shot OUT.png           (the path looks, for comparing pictures)
-//   xvfb-run -a bench/bench_scene_viewer layers                 (6,000 rings of 1,000 nodes over the mesh
-//                                                                hidden and shown: time, frames, mesh draws)
+//   xvfb-run -a bench/bench_scene_viewer layers                 (a sphere's 6,000 rings of 1,000 nodes on
+//                                                                it hidden and shown: time, frames, mesh draws)
 #include "scene/gl/SceneViewer.h"
 
 #include <QApplication>
@@ -35,7 +35,9 @@ int main(int argc, char** argv)
         float x = i * 100.0f / n, y = j * 100.0f / n;
         return TVector3f{x, y, 5 * std::sin(x / 7) * std::cos(y / 9)};
     };
-    if (getenv("SPHERE")) {
+    // The layers' rings lie on the sphere: what they show then leaves the
+    // scene's box, and so the depth range, as it was.
+    if (getenv("SPHERE") || (argc > 1 && std::string(argv[1]) == "layers")) {
         auto q = [&](int i, int k) {
             const float th = 3.14159265f * i / 500, ph = 6.2831853f * (k % 1000) / 1000;
             return TVector3f{50 + 40 * std::sin(th) * std::cos(ph), 50 + 40 * std::sin(th) * std::sin(ph), 40 - 40 * std::cos(th)};

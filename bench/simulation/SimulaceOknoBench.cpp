@@ -5,8 +5,9 @@
 // tab, Stop's re-enabled run button). Run under Xvfb with a window manager:
 //   xvfb-run -a -s "-screen 0 1280x800x24" sh -c 'openbox & sleep 1; build/bench/bench_simulation_window [lines] [repeats]'
 // With --sphere the listing is the sphere's own (sliced at 0.0167 mm and
-// written as G-code in the window), the layer range is moved with its paths
-// shown, and the clicks come over the run's whole length.
+// written as G-code in the window), the layer range is moved and the view
+// orbited with its paths shown, and the clicks come over the run's whole
+// length.
 #include "gcode/KouleKruhy.h"
 #include "window/OknoBench.h"
 
@@ -267,6 +268,22 @@ void RozsahVrstev(ui::TForm1& form)
     Usadit();
 }
 
+// The view orbited as a drag with the orbit's buttons does, the sphere and
+// all its paths shown: each step's time to its picture on screen.
+void Orbit(ui::TForm1& form)
+{
+    const int x = form.SceneViewer->width() / 2, y = form.SceneViewer->height() / 2;
+    const core::TShiftState tlacitka = form.ParSWValue().Rotace;
+    form.SceneViewerMouseMove(tlacitka, x, y);
+    std::vector<double> kroky;
+    int modelu = 0;
+    for (int i = 1; i <= 20; ++i)
+        kroky.push_back(DoObrazu(form, [&] { form.SceneViewerMouseMove(tlacitka, x + 4 * i, y + 2 * i); }, modelu));
+    std::printf("orbit, sphere and paths shown: a step's picture on screen median %.1f ms, max %.1f ms\n",
+                Median(kroky), *std::max_element(kroky.begin(), kroky.end()));
+    Usadit();
+}
+
 // The sphere's own listing: sliced at 0.0167 mm (TolNC 0, lift 0.5 mm) and
 // written as the printer's G-code (about 3,000,000 lines), the sphere shown
 // again; the layer range, then clicks at moments spread over the full-speed
@@ -293,6 +310,7 @@ int Koule(ui::TForm1& form, const QString& dir)
     const qint64 behMs = t.elapsed();
     std::printf("run: %.2f s, %d frames\n", double(behMs) / 1000, form.SceneViewer->FramesRendered() - snimky);
     RozsahVrstev(form);
+    Orbit(form);
     std::vector<int> kdy;
     // The run's start, then on to its end.
     for (int ms = 0; ms < 300; ms += 25) kdy.push_back(ms);

@@ -135,6 +135,12 @@ protected:
         EXPECT_EQ(Tlacitka(), tlacitka);
     }
     void Rychlost(int v) { form->TB_Rychlost->setValue(v); }
+    // Back to the run's start, the view's page in front.
+    void ZpetKPohledu()
+    {
+        form->TB_SimZpet->click();
+        form->PageControl->setCurrentWidget(form->TS_CAD);
+    }
     static QString Radky(int n)
     {
         QString t;
@@ -662,8 +668,7 @@ TEST_F(SimulaceTest, AClickDuringARunIsDrawnAtOnce)
     Rychlost(20);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        form->TB_SimZpet->click();
-        form->PageControl->setCurrentWidget(form->TS_CAD);
+        ZpetKPohledu();
         form->TB_Sim->setFocus();
         QApplication::processEvents();
         TTempoOkna tempo(form, dialogs);
@@ -729,8 +734,7 @@ TEST_F(SimulaceTest, AClickLateInALongRunDrawsOnlyWhatTheRunAdded)
     scene::TSceneViewer* view = form->SceneViewer;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        form->TB_SimZpet->click();
-        form->PageControl->setCurrentWidget(form->TS_CAD);
+        ZpetKPohledu();
         QApplication::processEvents();
         TTempoOkna tempo(form, dialogs);
         // Nodes each frame of the view drew, and the run's nodes by then.
@@ -797,8 +801,7 @@ TEST_F(SimulaceTest, AClickAtARunsStartWaitsForNoFrameOfTheModel)
     scene::TSceneViewer* view = form->SceneViewer;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        form->TB_SimZpet->click();
-        form->PageControl->setCurrentWidget(form->TS_CAD);
+        ZpetKPohledu();
         // The paths and the model on screen.
         const int pred = view->FramesRendered();
         ASSERT_TRUE(QTest::qWaitFor([&] { return view->FramesRendered() > pred && !view->LinesPending(); }, 5000));
