@@ -1524,7 +1524,8 @@ std::uint64_t TSceneViewer::KeptPictureBytes() const { return m_Renderer->Rest.B
 std::uint64_t TSceneViewer::PictureBytes(int w, int h)
 {
     // Colour in four bytes, depth and stencil in up to eight.
-    return std::uint64_t(std::max(w, 0)) * std::uint64_t(std::max(h, 0)) * 12;
+    const std::uint64_t pixels = std::uint64_t(std::max(w, 0)) * std::uint64_t(std::max(h, 0));
+    return pixels > UINT64_MAX / 12 ? UINT64_MAX : pixels * 12;
 }
 
 std::uint64_t TSceneViewer::PictureToCome() const

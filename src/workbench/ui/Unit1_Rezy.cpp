@@ -187,7 +187,7 @@ void TForm1::TB_RezyClick()
             const std::uint64_t vse = scene::TSceneViewer::FrameBytes(zaznamu, uzlu);
             const std::uint64_t hotovo = scene::TSceneViewer::FrameBytes(nakresleno.Zaznamu, nakresleno.Uzlu);
             const std::uint64_t obraz = zaznamu > 0 ? SceneViewer->PictureToCome() : 0;
-            return (vse > hotovo ? vse - hotovo : 0) + obraz;
+            return core::Soucet(vse > hotovo ? vse - hotovo : 0, obraz);
         };
     }
     // The old paths are freed before the new ones are built: their memory

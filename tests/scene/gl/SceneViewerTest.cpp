@@ -8,7 +8,9 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
+#include <cstdint>
 
 using namespace scene;
 
@@ -848,6 +850,9 @@ TEST(SceneViewer, ResizedViewDrawsWhatWasAdded)
     Settled(viewer);
     EXPECT_EQ(viewer.KeptPictureBytes(), 0u);
     EXPECT_EQ(viewer.PictureToCome(), picture(700, 520));
+    // No size wraps the count round.
+    EXPECT_EQ(TSceneViewer::PictureBytes(INT_MAX, INT_MAX), UINT64_MAX);
+    EXPECT_EQ(TSceneViewer::PictureBytes(-1, 520), 0u);
 }
 
 // A view moved into another window draws in a new context: nothing kept of
