@@ -791,9 +791,10 @@ TEST(SceneViewer, FramesThatAddToThePictureShowWhatAFullFrameShows)
         const std::uint64_t drawn = viewer.MeshTrianglesDrawn();
         EXPECT_EQ(drawn > 0, c.model);
         c.change(s);
-        // And a frame after it with nothing new, as the next repaint.
+        // And the frames after it with nothing new, as the next repaint
+        // (one that takes every line anew may leave some to the next).
         Settled(viewer);
-        const QImage kept = viewer.grabFramebuffer();
+        const QImage kept = Settled(viewer);
         kept.save(QString(MORVELAN_TEST_OUTPUT) + "/viewer_added_" + QString::number(&c - cases) + ".png");
         if (c.model) {
             EXPECT_EQ(viewer.MeshTrianglesDrawn() > drawn, c.redrawsModel);

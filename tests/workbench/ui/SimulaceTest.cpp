@@ -772,7 +772,14 @@ TEST_F(SimulaceTest, AClickLateInALongRunDrawsOnlyWhatTheRunAdded)
         };
         form->TB_Sim->click();
         ASSERT_TRUE(klikl);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return hotovo; }, 5000));
+        // Time goes on on the test's clock once the run is over, as it
+        // would on the window's: a paint the pace held comes.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                tempo.t += 5;
+                return hotovo;
+            },
+            5000));
         int uzlu = 0;
         for (const ui::TLSim& l : form->L_Sim) uzlu += l.L->NodeCount();
         ASSERT_GT(uzlu, kroku * 8 / 10);
@@ -838,7 +845,16 @@ TEST_F(SimulaceTest, AClickAtARunsStartWaitsForNoFrameOfTheModel)
             if (hotovo) form->TB_SimStop->click();
         };
         form->TB_Sim->click();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return hotovo; }, 5000)) << poradi;
+        // Time goes on on the test's clock once the run is over, as it
+        // would on the window's: a paint the pace held comes.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                tempo.t += 5;
+                return hotovo;
+            },
+            5000))
+            << poradi << "; run button " << form->TB_Sim->isEnabled() << ", stop " << form->TB_SimStop->isEnabled()
+            << ", line " << form->PrgMonIndexValue();
         const std::size_t od = poradi.find('C'), po = poradi.find('R');
         ASSERT_EQ(od, 0u) << poradi;
         ASSERT_NE(po, std::string::npos) << poradi;
