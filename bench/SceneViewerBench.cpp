@@ -2,6 +2,8 @@
 // 30,000 path lines of 41 nodes (1.2 million nodes). Run under Xvfb:
 //   xvfb-run -a bench/bench_scene_viewer [mesh|lines] [plain]   (SPHERE=1: the mesh is a sphere)
 //   xvfb-run -a bench/bench_scene_viewer shot OUT.png           (the path looks, for comparing pictures)
+//   xvfb-run -a bench/bench_scene_viewer layers                 (a sphere's 6,000 rings of 1,000 nodes on
+//                                                                it hidden and shown: time, frames, mesh draws)
 #include "scene/gl/SceneViewer.h"
 
 #include <QApplication>
@@ -33,7 +35,9 @@ int main(int argc, char** argv)
         float x = i * 100.0f / n, y = j * 100.0f / n;
         return TVector3f{x, y, 5 * std::sin(x / 7) * std::cos(y / 9)};
     };
-    if (getenv("SPHERE")) {
+    // The layers' rings lie on the sphere: what they show then leaves the
+    // scene's box, and so the depth range, as it was.
+    if (getenv("SPHERE") || (argc > 1 && std::string(argv[1]) == "layers")) {
         auto q = [&](int i, int k) {
             const float th = 3.14159265f * i / 500, ph = 6.2831853f * (k % 1000) / 1000;
             return TVector3f{50 + 40 * std::sin(th) * std::cos(ph), 50 + 40 * std::sin(th) * std::sin(ph), 40 - 40 * std::cos(th)};
@@ -52,7 +56,7 @@ int main(int argc, char** argv)
     std::mt19937 rng(3);
     std::uniform_real_distribution<float> u(0, 100);
     const std::string mode = argc > 1 ? argv[1] : "";
-    const bool lines = mode != "mesh" && mode != "shot";
+    const bool lines = mode != "mesh" && mode != "shot" && mode != "layers";
     const bool meshOn = !(argc > 1 && std::string(argv[1]) == "lines");
     mesh->Visible = meshOn;
     const bool plain = argc > 2 && mode != "shot";
@@ -111,6 +115,49 @@ int main(int argc, char** argv)
         cam->SetUp({0, 1, 0});
         cam->FocalLength = 768 / 100.0f * 0.05f;
         v.grabFramebuffer().save(QString::fromLocal8Bit(argv[2]));
+        return 0;
+    }
+    if (mode == "layers") {
+        // Paths of a sphere sliced finely over the model: 6,000 layers of a
+        // ring of 1,000 nodes, hidden and shown as the simulation and the
+        // layer range do.
+        std::vector<TLines*> rings;
+        for (int k = 0; k < 6000; ++k) {
+            auto* l = model->AddNewChild<TLines>();
+            l->NodesAspect = lnaInvisible;
+            l->LineColor = TColorVector{1, 0, 0, 1};
+            l->LineWidth = 2;
+            const float z = 80.0f * k / 6000, r = 40 * std::sqrt(std::max(0.0f, 1 - (z - 40) * (z - 40) / 1600));
+            for (int m = 0; m <= 1000; ++m)
+                l->AddNode(50 + r * std::cos(m * 0.00628318f), 50 + r * std::sin(m * 0.00628318f), z);
+            rings.push_back(l);
+        }
+        auto settle = [&] {
+            QElapsedTimer c;
+            c.start();
+            int n = 0;
+            do {
+                v.grabFramebuffer();
+                ++n;
+            } while (v.LinesPending());
+            return std::pair{double(c.nsecsElapsed()) / 1e6, n};
+        };
+        auto [up, upFrames] = settle();
+        std::printf("first picture (uploads): %.0f ms in %d frames\n", up, upFrames);
+        for (int round = 0; round < 3; ++round) {
+            for (TLines* l : rings) l->Visible = false;
+            const std::uint64_t tri = v.MeshTrianglesDrawn();
+            auto [hide, hideFrames] = settle();
+            for (TLines* l : rings) l->Visible = true;
+            auto [show, showFrames] = settle();
+            for (std::size_t k = 0; k < rings.size(); ++k) rings[k]->Visible = k == rings.size() / 2;
+            auto [one, oneFrames] = settle();
+            for (TLines* l : rings) l->Visible = true;
+            settle();
+            std::printf("paths hidden: %.1f ms (%d frames); shown: %.1f ms (%d frames); one layer: %.1f ms (%d frames); "
+                        "mesh drawn %llu times\n", hide, hideFrames, show, showFrames, one, oneFrames,
+                        static_cast<unsigned long long>((v.MeshTrianglesDrawn() - tri) / mo->Vertices.Count() * 3));
+        }
         return 0;
     }
     QElapsedTimer t;

@@ -5,7 +5,9 @@
 // tab, Stop's re-enabled run button). Run under Xvfb with a window manager:
 //   xvfb-run -a -s "-screen 0 1280x800x24" sh -c 'openbox & sleep 1; build/bench/bench_simulation_window [lines] [repeats]'
 // With --sphere the listing is the sphere's own (sliced at 0.0167 mm and
-// written as G-code in the window), and the clicks come over its whole run.
+// written as G-code in the window), the layer range is moved and the view
+// orbited with its paths shown, and the clicks come over the run's whole
+// length.
 #include "gcode/KouleKruhy.h"
 #include "window/OknoBench.h"
 
@@ -217,9 +219,75 @@ void Klikani(ui::TForm1& form, const char* co, QWidget* kam, std::function<QPoin
 
 }  // namespace
 
+// Milliseconds from a change of the scene to its whole new picture on
+// screen (a frame spends a bounded time on lines, the frames after it draw
+// the rest), and the frames of it that drew the model again.
+double DoObrazu(ui::TForm1& form, const std::function<void()>& zmena, int& modelu)
+{
+    scene::TSceneViewer* v = form.SceneViewer;
+    const int snimky = v->FramesRendered();
+    std::uint64_t trojuhelniky = v->MeshTrianglesDrawn();
+    modelu = 0;
+    const std::function<void()> pred = v->OnFrame;
+    v->OnFrame = [&] {
+        modelu += v->MeshTrianglesDrawn() > trojuhelniky;
+        trojuhelniky = v->MeshTrianglesDrawn();
+    };
+    QElapsedTimer t;
+    t.start();
+    zmena();
+    // A frame goes to the screen with the window's paint that drew it.
+    while (v->FramesRendered() == snimky || v->LinesPending())
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    const double ms = double(t.nsecsElapsed()) / 1e6;
+    v->OnFrame = pred;
+    return ms;
+}
+
+// The layer range with the sphere and its paths shown: one layer moved
+// along the model, then all layers again.
+void RozsahVrstev(ui::TForm1& form)
+{
+    const int vrstev = form.TB_VrstvaOd->maximum();
+    std::vector<double> jedna;
+    int modelu = 0, celkem = 0;
+    form.RB_JedenRez->click();
+    Usadit();
+    for (int i = 1; i <= 9; ++i) {
+        const int vrstva = std::max(1, vrstev * i / 10);
+        jedna.push_back(DoObrazu(form, [&] { form.TB_VrstvaOd->setValue(vrstva); }, modelu));
+        celkem += modelu;
+        Usadit();
+    }
+    std::printf("layer range, one layer moved (%d layers): new picture on screen median %.1f ms, max %.1f ms; "
+                "%d frames drew the model\n", vrstev, Median(jedna), *std::max_element(jedna.begin(), jedna.end()),
+                celkem);
+    const double vse = DoObrazu(form, [&] { form.RB_RezyVse->click(); }, modelu);
+    std::printf("layer range, all layers again: new picture on screen after %.1f ms; %d frames drew the model\n",
+                vse, modelu);
+    Usadit();
+}
+
+// The view orbited as a drag with the orbit's buttons does, the sphere and
+// all its paths shown: each step's time to its picture on screen.
+void Orbit(ui::TForm1& form)
+{
+    const int x = form.SceneViewer->width() / 2, y = form.SceneViewer->height() / 2;
+    const core::TShiftState tlacitka = form.ParSWValue().Rotace;
+    form.SceneViewerMouseMove(tlacitka, x, y);
+    std::vector<double> kroky;
+    int modelu = 0;
+    for (int i = 1; i <= 20; ++i)
+        kroky.push_back(DoObrazu(form, [&] { form.SceneViewerMouseMove(tlacitka, x + 4 * i, y + 2 * i); }, modelu));
+    std::printf("orbit, sphere and paths shown: a step's picture on screen median %.1f ms, max %.1f ms\n",
+                Median(kroky), *std::max_element(kroky.begin(), kroky.end()));
+    Usadit();
+}
+
 // The sphere's own listing: sliced at 0.0167 mm (TolNC 0, lift 0.5 mm) and
 // written as the printer's G-code (about 3,000,000 lines), the sphere shown
-// again; clicks at moments spread over the full-speed run.
+// again; the layer range, then clicks at moments spread over the full-speed
+// run, its first 300 ms (the paths hidden) closely.
 int Koule(ui::TForm1& form, const QString& dir)
 {
     form.NactiSTL(bench::WriteSphere(dir));
@@ -241,10 +309,13 @@ int Koule(ui::TForm1& form, const QString& dir)
     form.TB_Sim->click();
     const qint64 behMs = t.elapsed();
     std::printf("run: %.2f s, %d frames\n", double(behMs) / 1000, form.SceneViewer->FramesRendered() - snimky);
+    RozsahVrstev(form);
+    Orbit(form);
     std::vector<int> kdy;
-    // From early in the run to its end.
+    // The run's start, then on to its end.
+    for (int ms = 0; ms < 300; ms += 25) kdy.push_back(ms);
     const int konec = std::max(400, int(behMs) - 100);
-    for (int i = 0; i < 12; ++i) kdy.push_back(200 + (konec - 200) * i / 11);
+    for (int i = 0; i < 12; ++i) kdy.push_back(300 + (konec - 300) * i / 11);
     QTabBar* taby = form.PageControl->tabBar();
     TNaObrazovce stranka(form.TS_Nast3Dtisk, [] { return true; });
     Klikani(form, "page tab", taby, [&] { return taby->tabRect(form.PageControl->indexOf(form.TS_Nast3Dtisk)).center(); },

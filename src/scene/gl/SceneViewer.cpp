@@ -30,7 +30,11 @@ namespace scene {
 
 namespace {
 
-constexpr int kPageNodes = 1 << 20;
+// Nodes of a page of line nodes on the GPU (3 MB): a frame that makes one
+// pays for it at once, and renderers clear what they allocate.
+constexpr int kPageNodes = 1 << 18;
+// Nodes left unused by freed lines that make the view take every line anew.
+constexpr long long kWasteNodes = 4 << 20;
 
 // Faces step back by this many times their depth's change per pixel plus
 // this many units of the depth buffer, so that lines on them stay seen.
@@ -145,6 +149,21 @@ struct TPrint {
     void Add(const TMatrix4f& m) { Bytes(m.Data(), sizeof m.M); }
 };
 
+// What a picture of everything but the lines was drawn from: the same
+// objects (their fingerprint), view, projection, background and size.
+struct TRestKey {
+    std::uint64_t Print = 0;
+    TMatrix4f View, Projection;
+    TColorVector Background;
+    double PixelRatio = 0;
+    int W = 0, H = 0;
+    bool operator==(const TRestKey& o) const
+    {
+        return Print == o.Print && View == o.View && Projection == o.Projection && Background == o.Background &&
+               PixelRatio == o.PixelRatio && W == o.W && H == o.H;
+    }
+};
+
 // Indices per piece sent or drawn at once: a frame of many large lines
 // keeps the software renderer's binning of one piece only.
 constexpr int kDrawPiece = 1 << 14;
@@ -172,6 +191,7 @@ struct TSceneViewer::TRenderer {
     int Frame = 0;
     std::uint64_t NodeBytes = 0;
     std::uint64_t NodesDrawn = 0;
+    std::uint64_t TrianglesDrawn = 0;
     int NodeUploads = 0;
     std::unordered_map<std::uint64_t, TMeshBuffer> Meshes;
     // Node pages by their first position / kPageNodes; a page larger than
@@ -219,6 +239,21 @@ struct TSceneViewer::TRenderer {
     bool Forget = false;       // the next frame walks every line again
     bool Pending = false;      // lines left for the next frame to draw
     bool OutOfMemory = false;  // an allocation failed since last told
+    // The picture of everything but the lines, colour and depth, at the
+    // view's size: a frame whose only changes are to lines (which show, new
+    // ones, their nodes and colours) starts from a copy of it instead of
+    // drawing the meshes again. Made by the frames that draw the rest while
+    // the view holds lines; without framebuffer objects and their copies
+    // (OpenGL 3.0), or when they fail, every such frame draws everything.
+    QOpenGLExtraFunctions* Fb = nullptr;
+    struct TRest {
+        GLuint Fbo = 0, Color = 0, Depth = 0;
+        int W = 0, H = 0;
+        std::uint64_t Bytes = 0;
+        bool Valid = false;
+        TRestKey Key;
+    } Rest;
+    bool RestFailed = false;
     struct TMeshItem {
         const TBaseMesh* Mesh;
         TMatrix4f World;
@@ -248,6 +283,122 @@ struct TSceneViewer::TRenderer {
         for (auto& [id, m] : Meshes) DeleteMesh(m);
         Meshes.clear();
         ReleaseLines();
+        DropRest();
+    }
+
+    // ------------------------------------------------------------ the rest
+
+    void DropRest()
+    {
+        if (Fb) {
+            if (Rest.Fbo) Fb->glDeleteFramebuffers(1, &Rest.Fbo);
+            if (Rest.Color) Fb->glDeleteRenderbuffers(1, &Rest.Color);
+            if (Rest.Depth) Fb->glDeleteRenderbuffers(1, &Rest.Depth);
+        }
+        Rest = TRest{};
+    }
+
+    // The formats of target's colour and depth, for a copy that keeps every
+    // bit (0 when there is none such).
+    std::pair<GLenum, GLenum> FormatsOf(GLuint target)
+    {
+        Fb->glBindFramebuffer(GL_FRAMEBUFFER, target);
+        auto get = [&](GLenum attachment, GLenum what) {
+            GLint type = GL_NONE, v = 0;
+            Fb->glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, attachment,
+                                                      GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &type);
+            if (type == GL_NONE) return 0;
+            Fb->glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, attachment, what, &v);
+            return int(v);
+        };
+        const int r = get(GL_COLOR_ATTACHMENT0, GL_FRAMEBUFFER_ATTACHMENT_RED_SIZE),
+                  g = get(GL_COLOR_ATTACHMENT0, GL_FRAMEBUFFER_ATTACHMENT_GREEN_SIZE),
+                  b = get(GL_COLOR_ATTACHMENT0, GL_FRAMEBUFFER_ATTACHMENT_BLUE_SIZE),
+                  a = get(GL_COLOR_ATTACHMENT0, GL_FRAMEBUFFER_ATTACHMENT_ALPHA_SIZE);
+        const int d = get(GL_DEPTH_ATTACHMENT, GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE),
+                  st = get(GL_STENCIL_ATTACHMENT, GL_FRAMEBUFFER_ATTACHMENT_STENCIL_SIZE),
+                  kind = get(GL_DEPTH_ATTACHMENT, GL_FRAMEBUFFER_ATTACHMENT_COMPONENT_TYPE);
+        const GLenum color = r == 8 && g == 8 && b == 8 ? (a == 8 ? GL_RGBA8 : a == 0 ? GL_RGB8 : 0) : 0;
+        GLenum depth = 0;
+        if (kind == GL_FLOAT && d == 32) depth = st == 8 ? GL_DEPTH32F_STENCIL8 : st == 0 ? GL_DEPTH_COMPONENT32F : 0;
+        else if (d == 24) depth = st == 8 ? GL_DEPTH24_STENCIL8 : st == 0 ? GL_DEPTH_COMPONENT24 : 0;
+        else if (d == 16 && st == 0) depth = GL_DEPTH_COMPONENT16;
+        else if (d == 32 && st == 0) depth = GL_DEPTH_COMPONENT32;
+        return {color, depth};
+    }
+
+    // Room for the picture at w x h, formats as target's; false when the
+    // renderer has none.
+    bool MakeRest(GLuint target, int w, int h)
+    {
+        if (Rest.Fbo && Rest.W == w && Rest.H == h) return true;
+        DropRest();
+        const auto [color, depth] = FormatsOf(target);
+        if (!color || !depth) return false;
+        while (Gl->glGetError() != GL_NO_ERROR) {
+        }
+        Fb->glGenRenderbuffers(1, &Rest.Color);
+        Fb->glBindRenderbuffer(GL_RENDERBUFFER, Rest.Color);
+        Fb->glRenderbufferStorage(GL_RENDERBUFFER, color, w, h);
+        Fb->glGenRenderbuffers(1, &Rest.Depth);
+        Fb->glBindRenderbuffer(GL_RENDERBUFFER, Rest.Depth);
+        Fb->glRenderbufferStorage(GL_RENDERBUFFER, depth, w, h);
+        Fb->glBindRenderbuffer(GL_RENDERBUFFER, 0);
+        Fb->glGenFramebuffers(1, &Rest.Fbo);
+        Fb->glBindFramebuffer(GL_FRAMEBUFFER, Rest.Fbo);
+        Fb->glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, Rest.Color);
+        const bool stencil = depth == GL_DEPTH24_STENCIL8 || depth == GL_DEPTH32F_STENCIL8;
+        Fb->glFramebufferRenderbuffer(GL_FRAMEBUFFER, stencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT,
+                                      GL_RENDERBUFFER, Rest.Depth);
+        const bool ok = Fb->glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE &&
+                        Gl->glGetError() == GL_NO_ERROR;
+        Fb->glBindFramebuffer(GL_FRAMEBUFFER, target);
+        if (!ok) {
+            DropRest();
+            return false;
+        }
+        Rest.W = w;
+        Rest.H = h;
+        // Colour in four bytes a pixel, as renderers store it.
+        const int depthBytes = depth == GL_DEPTH32F_STENCIL8 ? 8 : depth == GL_DEPTH_COMPONENT16 ? 2 : 4;
+        Rest.Bytes = std::uint64_t(w) * std::uint64_t(h) * std::uint64_t(4 + depthBytes);
+        return true;
+    }
+
+    // Colour and depth, every pixel as it is; false when the copy failed.
+    bool CopyPicture(GLuint from, GLuint to, GLuint target, int w, int h)
+    {
+        while (Gl->glGetError() != GL_NO_ERROR) {
+        }
+        Fb->glBindFramebuffer(GL_READ_FRAMEBUFFER, from);
+        Fb->glBindFramebuffer(GL_DRAW_FRAMEBUFFER, to);
+        Fb->glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+        Fb->glBindFramebuffer(GL_FRAMEBUFFER, target);
+        return Gl->glGetError() == GL_NO_ERROR;
+    }
+
+    // After the rest is drawn, before the lines.
+    void KeepRest(GLuint target, const TRestKey& key)
+    {
+        if (!Fb || RestFailed) return;
+        if (!MakeRest(target, key.W, key.H) || !CopyPicture(target, Rest.Fbo, target, key.W, key.H)) {
+            // Not again in this context: each frame would pay for the try.
+            DropRest();
+            RestFailed = true;
+            return;
+        }
+        Rest.Valid = true;
+        Rest.Key = key;
+    }
+
+    // Starts the frame from the picture kept; false when it holds another.
+    bool StartFromRest(GLuint target, const TRestKey& key)
+    {
+        if (!Rest.Valid || !(Rest.Key == key)) return false;
+        if (CopyPicture(Rest.Fbo, target, target, key.W, key.H)) return true;
+        DropRest();
+        RestFailed = true;
+        return false;
     }
 
     void ReleaseLines()
@@ -355,6 +506,7 @@ struct TSceneViewer::TRenderer {
             const TMeshBuffer& b = Meshes[mo->Vertices.Id()];
             if (b.Vertices == 0) continue;
             Gl->glBindBuffer(GL_ARRAY_BUFFER, b.Vbo);
+            TrianglesDrawn += std::uint64_t(b.Vertices / 3);
             if (MeshProgram) {
                 Gl->glVertexPointer(3, GL_FLOAT, 12, nullptr);
                 Gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, b.Ibo);
@@ -543,9 +695,22 @@ struct TSceneViewer::TRenderer {
         return true;
     }
 
+    // As TAABB::Include node by node (a node of NaN leaves the box as it
+    // was), kept in registers: a frame that walks every line goes over each
+    // shown line's nodes.
     static void GrowBox(TAABB& box, const float* p, int n)
     {
-        for (int i = 0; i < n; ++i, p += 3) box.Include(TVector3f{p[0], p[1], p[2]});
+        float lx = box.Min.X, ly = box.Min.Y, lz = box.Min.Z, hx = box.Max.X, hy = box.Max.Y, hz = box.Max.Z;
+        for (int i = 0; i < n; ++i, p += 3) {
+            lx = std::min(lx, p[0]);
+            ly = std::min(ly, p[1]);
+            lz = std::min(lz, p[2]);
+            hx = std::max(hx, p[0]);
+            hy = std::max(hy, p[1]);
+            hz = std::max(hz, p[2]);
+        }
+        box.Min = {lx, ly, lz};
+        box.Max = {hx, hy, hz};
     }
 
     std::uint32_t StyleId(const TLineStyle& st)
@@ -1237,7 +1402,7 @@ struct TSceneViewer::TRenderer {
         TMeshObject* mo = TMeshObject::CreateOwned(mesh.MeshObjects);
         mo->Vertices.Add(TVector3f{}, TVector3f{}, TVector3f{});
         BuildProgram();
-        const std::uint64_t uploaded = UploadedBytes;
+        const std::uint64_t uploaded = UploadedBytes, drawn = TrianglesDrawn;
         Upload(*mo, Meshes[mo->Vertices.Id()]);
         UploadedBytes = uploaded;
         Gl->glMatrixMode(GL_PROJECTION);
@@ -1246,6 +1411,7 @@ struct TSceneViewer::TRenderer {
         BeginDrawing();
         Lit();
         DrawMesh(mesh, IdentityHmgMatrix(), IdentityHmgMatrix());
+        TrianglesDrawn = drawn;
         Unlit();
         Gl->glDisableClientState(GL_VERTEX_ARRAY);
         DeleteMesh(Meshes[mo->Vertices.Id()]);
@@ -1297,7 +1463,8 @@ struct TSceneViewer::TRenderer {
             BatchOf.erase(b.Anchor);
             Batches.erase(Batches.begin() + std::ptrdiff_t(i));
         }
-        if (LiveNodes == 0 ? !Pages.empty() : WastedNodes > 4 * kPageNodes && WastedNodes > 2 * LiveNodes) {
+        if (LiveNodes == 0) DropRest();
+        if (LiveNodes == 0 ? !Pages.empty() : WastedNodes > kWasteNodes && WastedNodes > 2 * LiveNodes) {
             ReleaseLines();
             // Everything again at the next frame.
             Forget = true;
@@ -1351,8 +1518,29 @@ std::uint64_t TSceneViewer::LineBufferBytes() const
 }
 
 bool TSceneViewer::UsesShaders() const { return m_Renderer->ShaderPath; }
+
+std::uint64_t TSceneViewer::KeptPictureBytes() const { return m_Renderer->Rest.Bytes; }
+
+std::uint64_t TSceneViewer::PictureBytes(int w, int h)
+{
+    // Colour in four bytes, depth and stencil in up to eight.
+    const std::uint64_t pixels = std::uint64_t(std::max(w, 0)) * std::uint64_t(std::max(h, 0));
+    return pixels > UINT64_MAX / 12 ? UINT64_MAX : pixels * 12;
+}
+
+std::uint64_t TSceneViewer::PictureToCome() const
+{
+    const TRenderer& r = *m_Renderer;
+    const qreal dpr = devicePixelRatioF();
+    const int w = int(width() * dpr), h = int(height() * dpr);
+    // Before the first frame the view does not know yet whether it can.
+    if (r.RestFailed || (r.Gl && !r.Fb)) return 0;
+    if (r.Rest.Fbo && r.Rest.W == w && r.Rest.H == h) return 0;
+    return PictureBytes(w, h);
+}
 bool TSceneViewer::LinesPending() const { return m_Renderer->Pending; }
 std::uint64_t TSceneViewer::LineNodesDrawn() const { return m_Renderer->NodesDrawn; }
+std::uint64_t TSceneViewer::MeshTrianglesDrawn() const { return m_Renderer->TrianglesDrawn; }
 
 TSceneViewer::~TSceneViewer()
 {
@@ -1391,6 +1579,8 @@ void TSceneViewer::initializeGL()
     if (m_Renderer->Gl) m_Renderer->Gl->initializeOpenGLFunctions();
     const QSurfaceFormat fmt = context()->format();
     m_Renderer->Copy = fmt.version() >= qMakePair(3, 1) ? context()->extraFunctions() : nullptr;
+    m_Renderer->Fb = m_Renderer->Gl && fmt.version() >= qMakePair(3, 0) ? context()->extraFunctions() : nullptr;
+    m_Renderer->RestFailed = false;
     m_Renderer->ShaderPath =
         m_Renderer->Gl && fmt.version() >= qMakePair(3, 0) && !qEnvironmentVariableIsSet("MORVELAN_FIXED_FUNCTION");
     // Strips parted by the restart index: the fixed one of OpenGL 4.3, or
@@ -1413,8 +1603,12 @@ void TSceneViewer::initializeGL()
     });
 }
 
-// A new size brings a new framebuffer.
-void TSceneViewer::resizeGL(int, int) { m_Renderer->DepthBits = 0; }
+// A new size brings a new framebuffer; the picture of the old size goes.
+void TSceneViewer::resizeGL(int, int)
+{
+    m_Renderer->DepthBits = 0;
+    if (m_Renderer->Gl) m_Renderer->DropRest();
+}
 
 void TSceneViewer::resizeEvent(QResizeEvent* event)
 {
@@ -1455,6 +1649,7 @@ void TSceneViewer::paintGL()
         r.OutOfMemory = true;
         r.MeshItems.clear();
         r.Others.clear();
+        r.DropRest();
         gl->glClearColor(BackgroundColor.X, BackgroundColor.Y, BackgroundColor.Z, 1.0f);
         gl->glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     }
@@ -1592,15 +1787,22 @@ void TSceneViewer::DrawScene(TRenderer& r, int w, int h)
     gl->glLoadMatrixf(r.Projection.Data());
     gl->glMatrixMode(GL_MODELVIEW);
     gl->glLoadIdentity();
-    if (full) {
+    // A frame that changed only lines starts from the picture of the rest.
+    const GLuint target = defaultFramebufferObject();
+    const TRestKey rest{r.Print.H, view, r.Projection, BackgroundColor, r.PixelRatio, w, h};
+    const bool drawRest = full && !r.StartFromRest(target, rest);
+    if (drawRest) {
         gl->glClearColor(BackgroundColor.X, BackgroundColor.Y, BackgroundColor.Z, 1.0f);
         gl->glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     }
     r.BeginDrawing();
-    if (full) {
+    if (drawRest) {
         r.Lit();
         r.DrawCollected(view);
         r.Unlit();
+        // Kept while there are lines, whose changes can then start from it.
+        if (r.LiveNodes == 0) r.DropRest();
+        else r.KeepRest(target, rest);
     } else {
         r.Unlit();
         r.MeshItems.clear();

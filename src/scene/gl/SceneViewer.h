@@ -3,8 +3,9 @@
 // a line that grows sends only its new nodes. The lines of one parent are
 // drawn together, a few draws per style; while only lines come (new ones,
 // new nodes, new colours) and the view stays, a frame draws only them over
-// the picture kept. Mouse input is passed on through signals; the owner
-// decides what it does.
+// the picture kept, and a frame whose other changes are to lines too (which
+// show) starts from a kept picture of everything else. Mouse input is
+// passed on through signals; the owner decides what it does.
 #pragma once
 
 #include "scene/Camera.h"
@@ -68,6 +69,8 @@ public:
     // Nodes of lines drawn so far, each time it was drawn (with the end of
     // each strip), for tests and benchmarks.
     std::uint64_t LineNodesDrawn() const;
+    // Triangles of meshes drawn so far, each time they were drawn.
+    std::uint64_t MeshTrianglesDrawn() const;
     // Bytes of the buffers that hold line nodes on the GPU now.
     std::uint64_t LineBufferBytes() const;
     // The least the view keeps for each line object it draws, and for each
@@ -78,6 +81,15 @@ public:
     static std::size_t LineBytes();
     static std::size_t LineNodeBytes();
     static std::uint64_t FrameBytes(std::uint64_t lines, std::uint64_t nodes);
+    // Besides, while it holds lines, the view keeps a picture of everything
+    // else (colour and depth at its size), so that frames that change only
+    // lines need not draw the meshes again: the most it takes for a view of
+    // w x h device pixels, those it holds now, and those a frame that draws
+    // lines takes for it at the view's present size (none while it holds
+    // one of that size, or cannot keep one at all).
+    static std::uint64_t PictureBytes(int w, int h);
+    std::uint64_t KeptPictureBytes() const;
+    std::uint64_t PictureToCome() const;
     // True when meshes are drawn by shaders (OpenGL 3.0; the environment
     // variable MORVELAN_FIXED_FUNCTION turns them off), false on the
     // fixed-function drawing. Known once the view was first drawn.

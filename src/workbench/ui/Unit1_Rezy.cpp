@@ -181,10 +181,13 @@ void TForm1::TB_RezyClick()
     core::TPametDrah pamet = PametOkna();
     if (!DostupnaPamet) {
         core::HlidejPamet(pamet, hlidac);
-        pamet.Kresleni = [&nakresleno](std::uint64_t zaznamu, std::uint64_t uzlu) {
+        // A frame that draws lines may also make the view's picture of
+        // the rest.
+        pamet.Kresleni = [this, &nakresleno](std::uint64_t zaznamu, std::uint64_t uzlu) {
             const std::uint64_t vse = scene::TSceneViewer::FrameBytes(zaznamu, uzlu);
             const std::uint64_t hotovo = scene::TSceneViewer::FrameBytes(nakresleno.Zaznamu, nakresleno.Uzlu);
-            return vse > hotovo ? vse - hotovo : 0;
+            const std::uint64_t obraz = zaznamu > 0 ? SceneViewer->PictureToCome() : 0;
+            return core::Soucet(vse > hotovo ? vse - hotovo : 0, obraz);
         };
     }
     // The old paths are freed before the new ones are built: their memory

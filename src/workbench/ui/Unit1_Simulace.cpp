@@ -179,10 +179,12 @@ bool TForm1::SimulaceMaMisto(const platform::TMemoryWatch& hlidac)
     if (ZrcadliSimulaci()) simZmena_ = true;
     const std::uint64_t zrcadleno = ted > simStartOdhad_ ? ted - simStartOdhad_ : 0;
     const double pomer = zrcadleno > kKrok ? std::max(1.0, double(hlidac.Taken()) / double(zrcadleno)) : 1.0;
-    // Once it stops, a frame shows what was mirrored since the last one and
-    // the message box comes up.
+    // Once it stops, a frame shows what was mirrored since the last one
+    // (and may make the view's picture of the rest) and the message box
+    // comes up.
     constexpr std::uint64_t kPoZastaveni = std::uint64_t(16) << 20;
-    return double(hlidac.Left()) > pomer * double(4 * kKrok) + double(kPoZastaveni);
+    return double(hlidac.Left()) >
+           pomer * double(4 * kKrok) + double(kPoZastaveni) + double(SceneViewer->PictureToCome());
 }
 
 void TForm1::ZobrazSouradnice()

@@ -8,7 +8,9 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
+#include <cstdint>
 
 using namespace scene;
 
@@ -620,11 +622,45 @@ int Count(const QImage& img, QRgb colour)
     return n;
 }
 
+// The half donut, 60 mm, standing in the middle of the build area: the
+// layers of the tests run partly inside it.
+TFreeForm* ModelAmongTheLayers(TTestScene& s)
+{
+    auto* group = s.ModelCube->AddNewChild<TDummyCube>();
+    TFreeForm* model = HalfDonut(group);
+    const TAABB box = model->BoundingBoxLocal();
+    const float k = 60 / std::max({box.Size().X, box.Size().Y, box.Size().Z});
+    group->SetScale(k, k, k);
+    model->SetPosition(-box.Center().X, -box.Center().Y, -box.Min.Z);
+    return model;
+}
+
+// A view of the scene at w x h that never drew it before, all drawn.
+QImage FreshPicture(TTestScene& s, int w, int h)
+{
+    TSceneViewer fresh;
+    fresh.SetScene(&s.Scene);
+    fresh.SetCamera(s.Camera);
+    fresh.resize(w, h);
+    fresh.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&fresh));
+    return Settled(fresh);
+}
+
+// Hides every other of the model's siblings that are lines.
+void HideEveryOtherLine(TTestScene& s)
+{
+    for (int i = 0; i < s.ModelCube->Count(); i += 2)
+        if (auto* l = dynamic_cast<TLines*>(s.ModelCube->Child(i))) l->Visible = false;
+}
+
 }  // namespace
 
-// Frames that only add to the picture show what a view drawing everything
+// Frames that only add to the picture, and frames that change only lines
+// over the picture of the rest kept, show what a view drawing everything
 // anew shows, whatever came since the last frame; the picture then has each
-// look where the lines are.
+// look where the lines are. A frame whose only changes are to lines draws
+// no model again.
 TEST(SceneViewer, FramesThatAddToThePictureShowWhatAFullFrameShows)
 {
     struct TCase {
@@ -632,8 +668,19 @@ TEST(SceneViewer, FramesThatAddToThePictureShowWhatAFullFrameShows)
         bool big;  // lines that cross the whole view, many of them
         std::function<void(TTestScene&)> change;
         QRgb shows;  // a colour the final picture has
+        bool model = false;  // a model among the lines
+        std::function<void(TTestScene&)> before = nullptr;  // before the view is shown
+        bool redrawsModel = true;  // the change's frames draw the model again
+        bool fixedFunction = false;
     };
     std::vector<TLines*> layers;
+    TFreeForm* model = nullptr;
+    auto hideEveryThird = [&](TTestScene&) {
+        for (std::size_t i = 0; i < layers.size(); i += 3) layers[i]->Visible = false;
+    };
+    auto showAll = [&](TTestScene&) {
+        for (TLines* l : layers) l->Visible = true;
+    };
     const TCase cases[] = {
         {"lines appended", false,
          [&](TTestScene& s) {
@@ -647,16 +694,8 @@ TEST(SceneViewer, FramesThatAddToThePictureShowWhatAFullFrameShows)
              (void)s;
          },
          qRgb(255, 0, 0)},
-        {"layers hidden", false,
-         [&](TTestScene&) {
-             for (std::size_t i = 0; i < layers.size(); i += 3) layers[i]->Visible = false;
-         },
-         qRgb(255, 0, 0)},
-        {"hidden layers shown again", false,
-         [&](TTestScene&) {
-             for (TLines* l : layers) l->Visible = true;
-         },
-         qRgb(255, 0, 0)},
+        {"layers hidden", false, hideEveryThird, qRgb(255, 0, 0)},
+        {"hidden layers shown again", false, showAll, qRgb(255, 0, 0), false, hideEveryThird},
         {"colour changed to grey", false,
          [&](TTestScene&) {
              for (std::size_t i = 0; i < layers.size(); i += 2) layers[i]->LineColor = kTravel.Color;
@@ -682,48 +721,165 @@ TEST(SceneViewer, FramesThatAddToThePictureShowWhatAFullFrameShows)
              for (int i = 0; i < 3000; ++i) AddLayer(s.ModelCube, 20 + i * 0.01f, 0, 0, 95);
          },
          qRgb(255, 0, 0)},
+        {"layers hidden over a model", false, hideEveryThird, qRgb(255, 0, 0), true, nullptr, false},
+        {"hidden layers shown again over a model", false, showAll, qRgb(255, 0, 0), true, hideEveryThird, false},
+        {"layers hidden over a model, fixed-function drawing", false, hideEveryThird, qRgb(255, 0, 0), true, nullptr,
+         false, true},
+        {"a run's start over a model: every path hidden, the simulation's lines added", false,
+         [&](TTestScene& s) {
+             for (TLines* l : layers) l->Visible = false;
+             auto* a = AddPath(s.ModelCube, kSimPrint, {{-50, -50, 5}, {-20, -50, 5}});
+             for (int i = 0; i < 30; ++i) a->AddNode(-20 + i, -50 + i, 5);
+         },
+         qRgb(0, 0, 0), true, nullptr, false},
+        {"lines across the whole view hidden over a model", true,
+         [&](TTestScene&) {
+             for (std::size_t i = 0; i < layers.size(); i += 2) layers[i]->Visible = false;
+         },
+         qRgb(255, 0, 0), true, nullptr, false},
+        // The simulation's lines of a long run deleted: the view gives their
+        // room back and takes the lines left anew.
+        {"lines of millions of nodes deleted over a model", false,
+         [&](TTestScene& s) {
+             for (int i = s.ModelCube->Count() - 1; i >= 0; --i)
+                 if (auto* l = dynamic_cast<TLines*>(s.ModelCube->Child(i)); l && l->NodeCount() > 1000) delete l;
+         },
+         qRgb(255, 0, 0), true,
+         [&](TTestScene& s) {
+             for (int k = 0; k < 5; ++k) {
+                 auto* l = AddPath(s.ModelCube, kSimPrint, {});
+                 for (int i = 0; i < 1000000; ++i) l->AddNode(80 + (i & 1), -80 + k, 1);
+             }
+         },
+         false},
+        {"layers hidden and the camera moved", false,
+         [&](TTestScene& s) {
+             hideEveryThird(s);
+             s.Camera->MoveAroundTarget(10, 25);
+         },
+         qRgb(255, 0, 0), true},
+        {"layers hidden and the model recoloured", false,
+         [&](TTestScene& s) {
+             hideEveryThird(s);
+             model->Material.FrontProperties.Diffuse = model->Material.BackProperties.Diffuse = {0, 1, 0, 1};
+         },
+         qRgb(255, 0, 0), true},
+        // The rest of the scene's box grows the depth range for a path far
+        // above it; hiding the path makes the range anew.
+        {"a path above everything else hidden", false,
+         [&](TTestScene&) { layers.back()->Visible = false; }, qRgb(255, 0, 0), true,
+         [&](TTestScene& s) {
+             layers.push_back(AddPath(s.ModelCube, kPrint, {{-30, 30, 400}, {30, 30, 400}}));
+         }},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
+        if (c.fixedFunction) qputenv("MORVELAN_FIXED_FUNCTION", "1");
         TTestScene s;
         s.ArrowX->Visible = false;
         layers.clear();
+        model = nullptr;
         for (int i = 0; i < (c.big ? 3000 : 30); ++i) {
             AddLayer(s.ModelCube, 1 + i * (c.big ? 0.01f : 1.0f), c.big ? 0 : -40 + i * 2.0f, c.big ? 0 : -30 + i, c.big ? 95 : 10);
             layers.push_back(static_cast<TLines*>(s.ModelCube->Child(s.ModelCube->Count() - 1)));
         }
+        if (c.model) model = ModelAmongTheLayers(s);
+        if (c.before) c.before(s);
         TSceneViewer viewer;
         s.FrameIso(480);
         ShowSettled(viewer, s);
+        const std::uint64_t drawn = viewer.MeshTrianglesDrawn();
+        EXPECT_EQ(drawn > 0, c.model);
         c.change(s);
+        // And the frames after it with nothing new, as the next repaint
+        // (one that takes every line anew may leave some to the next).
+        Settled(viewer);
         const QImage kept = Settled(viewer);
         kept.save(QString(MORVELAN_TEST_OUTPUT) + "/viewer_added_" + QString::number(&c - cases) + ".png");
+        if (c.model) {
+            EXPECT_EQ(viewer.MeshTrianglesDrawn() > drawn, c.redrawsModel);
+        }
         // A view that never saw the scene before draws it all at once.
         TSceneViewer fresh;
         ShowSettled(fresh, s);
         const QImage all = fresh.grabFramebuffer();
+        EXPECT_EQ(fresh.UsesShaders(), !c.fixedFunction);
+        qunsetenv("MORVELAN_FIXED_FUNCTION");
         EXPECT_EQ(Differing(kept, all), 0);
         EXPECT_GT(Count(all, c.shows), 20);
     }
 }
 
-// A new size draws everything for it; the lines added before show.
+// A new size draws everything for it; the lines added before show. The
+// picture of the rest is made anew for the size: lines hidden then draw no
+// model again.
 TEST(SceneViewer, ResizedViewDrawsWhatWasAdded)
 {
     TTestScene s;
     for (int i = 0; i < 20; ++i) AddLayer(s.ModelCube, 1 + i, -40 + 4 * i, 0, 8);
+    ModelAmongTheLayers(s);
     TSceneViewer viewer;
     s.FrameIso(480);
+    // The picture is counted before there is one: the frame that draws the
+    // lines makes it, at the view's size; then it is counted as held.
+    const auto picture = [&](int w, int h) {
+        const qreal dpr = viewer.devicePixelRatioF();
+        return TSceneViewer::PictureBytes(int(w * dpr), int(h * dpr));
+    };
+    viewer.resize(640, 480);
+    EXPECT_EQ(viewer.PictureToCome(), picture(640, 480));
     ShowSettled(viewer, s);
+    EXPECT_EQ(viewer.PictureToCome(), 0u);
+    EXPECT_GT(viewer.KeptPictureBytes(), 0u);
     for (int i = 20; i < 40; ++i) AddLayer(s.ModelCube, 1 + i, -40 + 4 * (i - 20), 30, 8);
     viewer.resize(700, 520);
     ASSERT_TRUE(QTest::qWaitFor([&] { return viewer.width() == 700; }, 2000));
+    EXPECT_EQ(viewer.PictureToCome(), picture(700, 520));
+    EXPECT_EQ(Differing(Settled(viewer), FreshPicture(s, 700, 520)), 0);
+    EXPECT_EQ(viewer.PictureToCome(), 0u);
+    const std::uint64_t drawn = viewer.MeshTrianglesDrawn();
+    HideEveryOtherLine(s);
     const QImage kept = Settled(viewer);
-    TSceneViewer fresh;
-    fresh.SetScene(&s.Scene);
-    fresh.SetCamera(s.Camera);
-    fresh.resize(700, 520);
-    fresh.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&fresh));
-    EXPECT_EQ(Differing(kept, Settled(fresh)), 0);
+    EXPECT_EQ(viewer.MeshTrianglesDrawn(), drawn);
+    EXPECT_EQ(Differing(kept, FreshPicture(s, 700, 520)), 0);
+    // Of the view's size, and given back with the last line.
+    EXPECT_GT(viewer.KeptPictureBytes(), 0u);
+    EXPECT_LE(viewer.KeptPictureBytes(), picture(700, 520));
+    EXPECT_GE(viewer.KeptPictureBytes(), picture(700, 520) / 2);
+    for (int i = s.ModelCube->Count() - 1; i >= 0; --i)
+        if (auto* l = dynamic_cast<TLines*>(s.ModelCube->Child(i))) delete l;
+    Settled(viewer);
+    EXPECT_EQ(viewer.KeptPictureBytes(), 0u);
+    EXPECT_EQ(viewer.PictureToCome(), picture(700, 520));
+    // No size wraps the count round.
+    EXPECT_EQ(TSceneViewer::PictureBytes(INT_MAX, INT_MAX), UINT64_MAX);
+    EXPECT_EQ(TSceneViewer::PictureBytes(-1, 520), 0u);
+}
+
+// A view moved into another window draws in a new context: nothing kept of
+// the old one is used there, and lines hidden afterwards start from the
+// picture of the rest made in the new one.
+TEST(SceneViewer, ViewInANewContextDrawsWhatAFreshViewDraws)
+{
+    TTestScene s;
+    for (int i = 0; i < 30; ++i) AddLayer(s.ModelCube, 1 + i, -40 + 2 * i, -30 + i, 10);
+    ModelAmongTheLayers(s);
+    s.FrameIso(480);
+    QWidget host;
+    host.resize(640, 480);
+    auto* viewer = new TSceneViewer;
+    ShowSettled(*viewer, s);
+    const int frames = viewer->FramesRendered();
+    viewer->setParent(&host);
+    viewer->resize(640, 480);
+    host.show();
+    viewer->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return viewer->FramesRendered() > frames; }, 2000));
+    EXPECT_EQ(Differing(Settled(*viewer), FreshPicture(s, 640, 480)), 0);
+    const std::uint64_t drawn = viewer->MeshTrianglesDrawn();
+    HideEveryOtherLine(s);
+    const QImage kept = Settled(*viewer);
+    EXPECT_EQ(viewer->MeshTrianglesDrawn(), drawn);
+    EXPECT_EQ(Differing(kept, FreshPicture(s, 640, 480)), 0);
 }

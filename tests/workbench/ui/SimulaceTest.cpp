@@ -135,6 +135,12 @@ protected:
         EXPECT_EQ(Tlacitka(), tlacitka);
     }
     void Rychlost(int v) { form->TB_Rychlost->setValue(v); }
+    // Back to the run's start, the view's page in front.
+    void ZpetKPohledu()
+    {
+        form->TB_SimZpet->click();
+        form->PageControl->setCurrentWidget(form->TS_CAD);
+    }
     static QString Radky(int n)
     {
         QString t;
@@ -662,8 +668,7 @@ TEST_F(SimulaceTest, AClickDuringARunIsDrawnAtOnce)
     Rychlost(20);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        form->TB_SimZpet->click();
-        form->PageControl->setCurrentWidget(form->TS_CAD);
+        ZpetKPohledu();
         form->TB_Sim->setFocus();
         QApplication::processEvents();
         TTempoOkna tempo(form, dialogs);
@@ -729,8 +734,7 @@ TEST_F(SimulaceTest, AClickLateInALongRunDrawsOnlyWhatTheRunAdded)
     scene::TSceneViewer* view = form->SceneViewer;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        form->TB_SimZpet->click();
-        form->PageControl->setCurrentWidget(form->TS_CAD);
+        ZpetKPohledu();
         QApplication::processEvents();
         TTempoOkna tempo(form, dialogs);
         // Nodes each frame of the view drew, and the run's nodes by then.
@@ -768,7 +772,14 @@ TEST_F(SimulaceTest, AClickLateInALongRunDrawsOnlyWhatTheRunAdded)
         };
         form->TB_Sim->click();
         ASSERT_TRUE(klikl);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return hotovo; }, 5000));
+        // Time goes on on the test's clock once the run is over, as it
+        // would on the window's: a paint the pace held comes.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                tempo.t += 5;
+                return hotovo;
+            },
+            5000));
         int uzlu = 0;
         for (const ui::TLSim& l : form->L_Sim) uzlu += l.L->NodeCount();
         ASSERT_GT(uzlu, kroku * 8 / 10);
@@ -780,6 +791,80 @@ TEST_F(SimulaceTest, AClickLateInALongRunDrawsOnlyWhatTheRunAdded)
             EXPECT_LT(3 * nakreslil, std::uint64_t(bylo)) << nakreslil << " of " << bylo;
         }
         EXPECT_GE(pozde, 2) << "frames in the run's second half";
+    }
+}
+
+// A run's start hides the head paths, and the window's first paint of the
+// run holds that frame of the view; a click made just before it shows its
+// result with that paint, and no frame before it draws the model again:
+// only the lines changed.
+TEST_F(SimulaceTest, AClickAtARunsStartWaitsForNoFrameOfTheModel)
+{
+    const std::vector<TKlikVBehu> cases = StopATab(form);
+    Rez();
+    form->TB_STLzobr->click();
+    Listing(Radky(3000));
+    Rychlost(20);
+    scene::TSceneViewer* view = form->SceneViewer;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZpetKPohledu();
+        // The paths and the model on screen.
+        const int pred = view->FramesRendered();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view->FramesRendered() > pred && !view->LinesPending(); }, 5000));
+        QApplication::processEvents();
+        ASSERT_GT(view->MeshTrianglesDrawn(), 0u);
+        ASSERT_TRUE(DrahyViditelne(true));
+        TTempoOkna tempo(form, dialogs);
+        // C the click, M a frame of the view that drew the model, L one that
+        // did not, R the click's result on screen.
+        std::string poradi;
+        std::uint64_t model = view->MeshTrianglesDrawn();
+        const std::function<void()> tempoSnimku = view->OnFrame;
+        view->OnFrame = [&] {
+            tempoSnimku();
+            poradi += view->MeshTrianglesDrawn() > model ? 'M' : 'L';
+            model = view->MeshTrianglesDrawn();
+        };
+        bool klikl = false, hotovo = false;
+        TMalba malba(c.ukaze(), QEvent::Paint, c.hotovo, [&] {
+            if (klikl && !hotovo) QTimer::singleShot(0, [&] {
+                    if (hotovo) return;
+                    hotovo = true;
+                    poradi += 'R';
+                });
+        });
+        tempo.PredKrokem = [&] {
+            if (!klikl) {
+                // Before the run's first paint: the paths are hidden by now.
+                EXPECT_TRUE(DrahyViditelne(false));
+                klikl = true;
+                poradi += 'C';
+                QTest::mouseClick(c.kam(), Qt::LeftButton, {}, c.kde());
+            }
+            if (hotovo) form->TB_SimStop->click();
+        };
+        form->TB_Sim->click();
+        // Time goes on on the test's clock once the run is over, as it
+        // would on the window's: a paint the pace held comes.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                tempo.t += 5;
+                return hotovo;
+            },
+            5000))
+            << poradi << "; run button " << form->TB_Sim->isEnabled() << ", stop " << form->TB_SimStop->isEnabled()
+            << ", line " << form->PrgMonIndexValue();
+        const std::size_t od = poradi.find('C'), po = poradi.find('R');
+        ASSERT_EQ(od, 0u) << poradi;
+        ASSERT_NE(po, std::string::npos) << poradi;
+        const std::string mezi = poradi.substr(od + 1, po - od - 1);
+        // A page over the view's own leaves it out of the paint.
+        if (view->isVisible()) {
+            EXPECT_FALSE(mezi.empty()) << "the view's frame of the paths hidden went with the click's result: " << poradi;
+        }
+        EXPECT_EQ(mezi.find('M'), std::string::npos) << poradi;
+        view->OnFrame = tempoSnimku;
     }
 }
 
