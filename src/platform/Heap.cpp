@@ -25,9 +25,32 @@ bool g_prepared = false;
 #if defined(__linux__) && defined(__GLIBC__)
 namespace {
 
+bool AddressSpaceLimited()
+{
+    rlimit lim{};
+    return ::getrlimit(RLIMIT_AS, &lim) == 0 && lim.rlim_cur != RLIM_INFINITY;
+}
+
+// What the rest of the window maps once the heap is prepared, where the
+// heap's free room is of no use: the libraries of the toolkit and the
+// renderer (some 250 MB), the heap the other threads share, and a stack for
+// each thread, about one a processor and a dozen more. Leaving less makes a
+// window that would fit under the limit fail to start a thread: it hangs
+// or crashes before it shows.
+std::uint64_t LeaveToMap()
+{
+    constexpr std::uint64_t MB = std::uint64_t(1) << 20;
+    std::uint64_t stack = 8 * MB;
+    rlimit st{};
+    if (::getrlimit(RLIMIT_STACK, &st) == 0 && st.rlim_cur != RLIM_INFINITY)
+        stack = std::min<std::uint64_t>(st.rlim_cur, 64 * MB);
+    const long cpus = ::sysconf(_SC_NPROCESSORS_ONLN);
+    const std::uint64_t threads = static_cast<std::uint64_t>(std::clamp(cpus, 1L, 1024L)) + 12;
+    return 384 * MB + threads * stack;
+}
+
 // Room the heap may reserve now: under an address-space limit no more than
-// leaves what the rest of the program maps (thread stacks, the heaps of
-// other threads, the renderer's code) room to do so.
+// leaves what the rest of the program maps room to do so.
 std::size_t Reservable()
 {
     rlimit lim{};
@@ -38,10 +61,10 @@ std::size_t Reservable()
         std::fclose(f);
     }
     const std::uint64_t mapped = static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
-    constexpr std::uint64_t kLeave = std::uint64_t(256) << 20;
+    const std::uint64_t leave = LeaveToMap();
     const std::uint64_t limit = static_cast<std::uint64_t>(lim.rlim_cur);
-    if (limit < mapped + kLeave) return 0;
-    return static_cast<std::size_t>(std::min<std::uint64_t>(kReserve, limit - mapped - kLeave));
+    if (limit < mapped + leave) return 0;
+    return static_cast<std::size_t>(std::min<std::uint64_t>(kReserve, limit - mapped - leave));
 }
 
 // The heap's next growth takes room for a session's big blocks at once,
@@ -83,6 +106,12 @@ void PrepareHeap()
     // own, which would be fresh memory each time; freed memory stays.
     mallopt(M_MMAP_THRESHOLD, 32 << 20);
     mallopt(M_TRIM_THRESHOLD, 1024 << 20);
+    // Each thread that allocates gets a heap of its own, 64 MB of address
+    // space at once, and the renderer starts a thread per core: under an
+    // address-space limit that is more than a gigabyte gone before any job,
+    // and a thread that cannot start then hangs the paint engine. The
+    // program's work runs on the main thread; one more heap serves the rest.
+    if (AddressSpaceLimited()) mallopt(M_ARENA_MAX, 2);
     ReserveTop();
 #endif
 }

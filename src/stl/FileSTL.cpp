@@ -8,6 +8,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -430,6 +431,10 @@ void TSTLVectorFile::LoadFromStream(std::istream& stream)
                 ReadBinary(stream, *mo, owner->IndexForView);
             }
         }
+    } catch (const std::bad_alloc&) {
+        // Not a bad file: the caller says there was no memory for it.
+        delete mo;
+        throw;
     } catch (const std::exception&) {
         delete mo;  // also leaves the owner's list
     }

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <new>
 #include <random>
 #include <sstream>
 #include <string>
@@ -218,6 +221,62 @@ TEST(StlDetect, LooksBinary)
         in.seekg(0);
         EXPECT_EQ(TSTLVectorFile::LooksBinary(in), k.Binary);
         EXPECT_EQ(in.tellg(), 0);
+    }
+}
+
+// Loads content with the address space limited to what is mapped and 4 MB:
+// 0 when the loader says it found no memory, 1 when it made nothing of it
+// quietly, 3 when the model fitted.
+int LoadUnderALimit(std::string content)
+{
+    std::istringstream in(std::move(content), std::ios::binary);
+    TFreeForm mesh;
+    TSTLVectorFile file(&mesh);
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    rlim_t kb = 0;
+    while (status >> key)
+        if (key == "VmSize:" && status >> kb) break;
+    const rlimit lim{(kb + 4096) * 1024, RLIM_INFINITY};
+    if (kb == 0 || ::setrlimit(RLIMIT_AS, &lim) != 0) return 2;
+    try {
+        file.LoadFromStream(in);
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+    return mesh.MeshObjects.Count() == 0 ? 1 : 3;
+}
+
+// A model that does not fit under the address-space limit is a failed
+// allocation, which the loader's callers tell as the memory message, never a
+// file of a wrong format. In a child process, the limit just above what it maps.
+TEST(StlMemory, AModelThatDoesNotFitIsAFailedAllocation)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer's shadow memory does not fit under an address-space limit";
+#endif
+    struct {
+        const char* Name;
+        std::string Content;
+    } cases[] = {
+        {"binary", [] {
+             constexpr std::int32_t n = 1000000;
+             std::string b = Binary({kUp});
+             std::memcpy(b.data() + 80, &n, 4);
+             const std::string record = b.substr(84);
+             b.reserve(84 + std::size_t(n) * record.size());
+             for (std::int32_t i = 1; i < n; ++i) b += record;
+             return b;
+         }()},
+        {"text", [] {
+             std::string t = "solid t\n";
+             for (int i = 0; i < 300000; ++i) t += kFacetText;
+             return t + "endsolid t\n";
+         }()},
+    };
+    for (auto& k : cases) {
+        SCOPED_TRACE(k.Name);
+        EXPECT_EXIT(std::_Exit(LoadUnderALimit(std::move(k.Content))), ::testing::ExitedWithCode(0), "");
     }
 }
 

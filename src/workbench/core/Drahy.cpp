@@ -191,8 +191,14 @@ private:
 
 class TRychlyRezacDrah : public TRezac {
 public:
-    TRychlyRezacDrah(const std::vector<TRezTeleso>& modely, const TRezPar& par)
-        : rezac_(modely, par.TlVrstvy), par_(par)
+    TRychlyRezacDrah(const std::vector<TRezTeleso>& modely, const TRezPar& par, const TPametDrah& pamet)
+        : rezac_(modely, par.TlVrstvy,
+                 [&pamet](std::uint64_t bajtu) {
+                     // Stopped before it is made, as a layer that would not fit.
+                     if (bajtu > (pamet.Zbyva ? pamet.Zbyva() : pamet.Rozpocet))
+                         throw EPametDrah(ZpravaZastaveniPameti(1, pamet.Rozpocet));
+                 }),
+          par_(par)
     {
     }
     void Rez(int vrstva, bool start) override { rezac_.Rez(vrstva, start, usecky_); }
@@ -389,14 +395,14 @@ bool VypoctiDrahy(const std::vector<TRezTeleso>& modely, const TRezPar& par, TRe
                   std::vector<TDraha>& Lines, TZpusobRezu zpusob, const TPametDrah& pamet)
 {
     OverVstup(modely, par, pamet);
-    return VypoctiDrahy(modely, par, udalosti, Lines, *VytvorRezac(modely, par, zpusob), pamet);
+    return VypoctiDrahy(modely, par, udalosti, Lines, *VytvorRezac(modely, par, zpusob, pamet), pamet);
 }
 
 std::unique_ptr<TRezac> VytvorRezac(const std::vector<TRezTeleso>& modely, const TRezPar& par,
-                                    TZpusobRezu zpusob)
+                                    TZpusobRezu zpusob, const TPametDrah& pamet)
 {
     if (zpusob == TZpusobRezu::Primy) return std::make_unique<TPrimyRezac>(modely, par);
-    return std::make_unique<TRychlyRezacDrah>(modely, par);
+    return std::make_unique<TRychlyRezacDrah>(modely, par, pamet);
 }
 
 bool VypoctiDrahy(const std::vector<TRezTeleso>& modely, const TRezPar& par, TRezyUdalosti& udalosti,

@@ -131,9 +131,10 @@ public:
     virtual void Optimalizuj(double X, double Y, int optimal, TDataRezu& R) = 0;
 };
 
-// The engine VypoctiDrahy uses; the models must outlive it.
+// The engine VypoctiDrahy uses; the models must outlive it. Its index,
+// where it makes one, must fit in pamet, or EPametDrah is thrown.
 std::unique_ptr<TRezac> VytvorRezac(const std::vector<TRezTeleso>& modely, const TRezPar& par,
-                                    TZpusobRezu zpusob);
+                                    TZpusobRezu zpusob, const TPametDrah& pamet = {});
 
 bool VypoctiDrahy(const std::vector<TRezTeleso>& modely, const TRezPar& par, TRezyUdalosti& udalosti,
                   std::vector<TDraha>& Lines, TRezac& rezac, const TPametDrah& pamet = {});

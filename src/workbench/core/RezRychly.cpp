@@ -87,7 +87,9 @@ bool TDuplicityUsecek::Existuje(const TBodXY& A, const TBodXY& B, const std::vec
     return false;
 }
 
-TRychlyRezac::TRychlyRezac(const std::vector<TRezTeleso>& modely, double TlVrstvy) : TlVrstvy_(TlVrstvy)
+TRychlyRezac::TRychlyRezac(const std::vector<TRezTeleso>& modely, double TlVrstvy,
+                           const std::function<void(std::uint64_t)>& predIndexem)
+    : TlVrstvy_(TlVrstvy)
 {
     for (const TRezTeleso& m : modely) {
         if (!m.Stavet) continue;
@@ -104,11 +106,11 @@ TRychlyRezac::TRychlyRezac(const std::vector<TRezTeleso>& modely, double TlVrstv
             mm.Objekty.push_back(TObjekt{mm.PocetTroj, o.Vertices.data()});
             mm.PocetTroj += static_cast<std::uint32_t>(o.Vertices.size() / 3);
         }
-        Indexuj(mm);
+        Indexuj(mm, predIndexem);
     }
 }
 
-void TRychlyRezac::Indexuj(TModel& m)
+void TRychlyRezac::Indexuj(TModel& m, const std::function<void(std::uint64_t)>& predIndexem)
 {
     m.Vsechny = true;
     const double t = TlVrstvy_;
@@ -171,6 +173,9 @@ void TRychlyRezac::Indexuj(TModel& m)
         for (std::int64_t j = od; j <= po; ++j) ++m.Zacatek[static_cast<size_t>(j) + 1];
     });
     for (size_t j = 1; j < m.Zacatek.size(); ++j) m.Zacatek[j] += m.Zacatek[j - 1];
+    // A fine model in thin layers: the index can take more than the paths.
+    if (predIndexem)
+        predIndexem((std::uint64_t(m.Zacatek.back()) + 2 * m.Zacatek.size()) * sizeof(std::uint32_t));
     m.Ids.resize(m.Zacatek.back());
     std::vector<std::uint32_t> pozice(m.Zacatek.begin(), m.Zacatek.end() - 1);
     rozsah([&](size_t i, float lo, float hi, bool nan) {

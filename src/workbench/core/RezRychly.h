@@ -7,6 +7,7 @@
 #include "workbench/core/RezTrojuhelnik.h"
 
 #include <cstdint>
+#include <functional>
 #include <unordered_map>
 #include <vector>
 
@@ -36,7 +37,10 @@ class TRychlyRezac {
 public:
     // The models are referred to, not copied: they must stay alive and
     // unchanged while the cutter is used.
-    TRychlyRezac(const std::vector<TRezTeleso>& modely, double TlVrstvy);
+    // predIndexem is told the bytes a model's index of triangles per layer
+    // takes before it is made, and may throw to stop.
+    TRychlyRezac(const std::vector<TRezTeleso>& modely, double TlVrstvy,
+                 const std::function<void(std::uint64_t)>& predIndexem = {});
     // Replaces `usecky` by the cut of layer `vrstva` of the pass; throws
     // ESpatnyFormatSTL like RezVrstvy, leaving what was cut before.
     void Rez(int vrstva, bool start, std::vector<TUsecka>& usecky);
@@ -57,7 +61,7 @@ private:
         std::vector<std::uint32_t> Zacatek;  // per layer 0 .. Jm+1, into Ids
         std::vector<std::uint32_t> Ids;      // triangles per layer, in mesh order
     };
-    void Indexuj(TModel& m);
+    void Indexuj(TModel& m, const std::function<void(std::uint64_t)>& predIndexem);
 
     double TlVrstvy_;
     std::vector<TModel> modely_;

@@ -547,6 +547,47 @@ TEST(Drahy, HeadPathsBeyondTheBudgetAreRefusedOrStopped)
     }
 }
 
+// A fine model in thin layers: the fast cutter's index of triangles per
+// layer takes more than the paths' least. It is never made where it would
+// not fit, by the budget or by what is measured: the job stops before its
+// first layer, the old list gone as for any start.
+TEST(Drahy, AnIndexThatDoesNotFitIsNeverMade)
+{
+    // 20,000 triangles in bands of 0.1 mm on average, 10,000 layers: each
+    // triangle lies in some 100 of them, an index of some 8 MB.
+    const std::vector<TRezTeleso> koule = {Koule(0, 0, 5, 5, 100, 100)};
+    const TRezPar p = Par(0.001);
+    const std::uint64_t odhad = OdhadPametiDrah(koule, p, {});
+    ASSERT_LT(odhad, std::uint64_t(6) << 20);
+    for (const bool merena : {false, true}) {
+        SCOPED_TRACE(merena ? "measured" : "budget");
+        TPametDrah pamet;
+        pamet.Rozpocet = std::uint64_t(6) << 20;
+        if (merena) {
+            pamet.Rozpocet = std::uint64_t(1) << 40;
+            pamet.Zbyva = [] { return std::uint64_t(6) << 20; };
+        }
+        ASSERT_EQ(KontrolaPameti(koule, p, pamet), "") << "the paths' least fits";
+        TZaznam z;
+        std::vector<TDraha> L;
+        try {
+            VypoctiDrahy(koule, p, z, L, TZpusobRezu::Rychly, pamet);
+            ADD_FAILURE() << "not stopped";
+        } catch (const EPametDrah& e) {
+            EXPECT_EQ(std::string(e.what()), ZpravaZastaveniPameti(1, pamet.Rozpocet));
+        }
+        EXPECT_TRUE(z.Pruchody.empty()) << "stopped at layer " << z.Pruchody.size();
+        EXPECT_TRUE(L.empty());
+    }
+    // With room for it, the job runs to its end.
+    TPametDrah pamet;
+    pamet.Rozpocet = std::uint64_t(64) << 20;
+    TZaznam z;
+    std::vector<TDraha> L;
+    EXPECT_TRUE(VypoctiDrahy(koule, p, z, L, TZpusobRezu::Rychly, pamet));
+    EXPECT_GT(z.Pruchody.size(), 9990u);
+}
+
 // Measured memory: the job runs while what the process may still take lasts,
 // whatever the list's own count says, and is read seldom.
 // What drawing the paths will take stays free: the job stops once the

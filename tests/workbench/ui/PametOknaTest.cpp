@@ -10,6 +10,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -55,8 +56,9 @@ TKrok Krok(const std::string& line)
 }
 
 // The limit set once the window stands, from what it holds then: the room
-// left for the job.
-enum class TMez { Zadna, Skupina, Adresy };
+// left for the job; or an address-space limit the window starts under, as
+// "ulimit -v" sets it.
+enum class TMez { Zadna, Skupina, Adresy, AdresyOdStartu };
 
 class PametOknaTest : public ::testing::Test {
 protected:
@@ -90,6 +92,7 @@ protected:
         TChildSetup p;
         p.TimeoutSeconds = 300;
         if (skupina) p.Group = skupina->Procs;
+        if (mez == TMez::AdresyOdStartu) p.AddressSpaceLimit = mista;
         TBehOkna b;
         p.OnLine = [&](const std::string& line, pid_t pid, int in) {
             if (line.rfind("message ", 0) == 0) b.Zpravy.push_back(line.substr(8));
@@ -156,6 +159,7 @@ TEST_F(PametOknaTest, EveryStepCompletesOrStopsWithItsMessage)
         const char* nazev;
         std::uint64_t mista;
         bool dokonci;  // room enough: the job must complete
+        TMez jak = TMez::Adresy;  // an address-space limit once the window stands, or from its start
     };
     int behu = 0;
     for (TMez mez : {TMez::Skupina, TMez::Adresy}) {
@@ -185,15 +189,29 @@ TEST_F(PametOknaTest, EveryStepCompletesOrStopsWithItsMessage)
         } else {
             // Just above the window's own size: what it maps by itself
             // once it stands (the renderer's code) needs some room too.
+            // Started under a limit as large as the window maps without
+            // one, the window must take less of it for itself (the heaps
+            // its threads reserve) and leave the room to the job.
+            // Started just above what it maps for itself under a limit
+            // (besides its heap's free room), it must start and stay at hand.
+            const std::uint64_t bezMeze = p.Volny.Kroky[0]["vm"] * 1024;
+            const TBehOkna odStartu = Spust(uloha, TMez::AdresyOdStartu, bezMeze);
+            ASSERT_FALSE(odStartu.Kroky.empty()) << odStartu.Vysledek.Err;
+            const TKrok& stoji = odStartu.Kroky.front();
+            const std::uint64_t vlastni = stoji["vm"] * 1024 - std::min(stoji["vm"] * 1024, stoji["heapfree"]);
             meze = {{"just above the window", 64 * MB, false},
                     {"slicing and half of the G-code", zpet + nad(p.Rez + p.GKod / 2), false},
                     {"slicing, the G-code and half of the simulation", zpet + nad(p.Rez + p.GKod + p.Sim / 2), false},
-                    {"twice the whole job", 2 * p.Vse() + 64 * MB, true}};
+                    {"twice the whole job", 2 * p.Vse() + 64 * MB, true},
+                    {"from the start, what the window maps without a limit", bezMeze, true, TMez::AdresyOdStartu},
+                    {"from the start, just above what the window maps for itself", vlastni + 128 * MB, false,
+                     TMez::AdresyOdStartu}};
         }
         for (const TMezOkna& m : meze) {
             SCOPED_TRACE(std::string(mez == TMez::Skupina ? "memory group, " : "address-space limit, ") + m.nazev +
                          ": " + std::to_string(m.mista / MB) + " MB");
-            const TBehOkna b = Spust(uloha, mez, m.mista, mez == TMez::Skupina ? &skupina : nullptr);
+            const TBehOkna b =
+                Spust(uloha, mez == TMez::Skupina ? mez : m.jak, m.mista, mez == TMez::Skupina ? &skupina : nullptr);
             ++behu;
             // What each run did, to read in the output.
             std::string stav;
