@@ -1,5 +1,8 @@
 #include "workbench/core/RezModelu.h"
 
+#include "platform/Format.h"
+#include "workbench/core/Pamet.h"
+
 namespace core {
 
 std::vector<TRezTeleso> TelesaProRez(const TMeshList& MeshList)
@@ -47,6 +50,25 @@ TRezPar ParametryRezu(const TTiskPar& P)
     r.NevypEvZ = P.NevypEvZ;
     r.Spirala = P.Spirala;
     return r;
+}
+
+std::uint64_t PametTelesProRez(const TMeshList& MeshList)
+{
+    std::uint64_t b = MeshList.size() * sizeof(TRezTeleso);
+    for (const auto& m : MeshList) {
+        if (!m->Stavet) continue;
+        const scene::TMeshObjectList& objs = m->Mesh->MeshObjects;
+        b = Soucet(b, static_cast<std::uint64_t>(objs.Count()) * sizeof(TRezObjekt));
+        for (int i = 0; i < objs.Count(); ++i)
+            b = Soucet(b, static_cast<std::uint64_t>(objs[i]->Vertices.Items().size()) * sizeof(TBod3f));
+    }
+    return b;
+}
+
+std::string ZpravaPametiTeles(std::uint64_t potreba, std::uint64_t mista)
+{
+    return platform::Format("Nedostatek paměti: modely pro řezání by zabraly nejméně %d MB, k dispozici je %d MB.",
+                            MBNahoru(potreba), MBDolu(mista));
 }
 
 }  // namespace core

@@ -164,7 +164,25 @@ void TForm1::TB_RezyClick()
             return;
         }
     }
-    const std::vector<core::TRezTeleso> telesa = core::TelesaProRez(Modely->MeshList);
+    // The cutter takes its own copy of the models' vertices first: a model of
+    // millions of triangles needs tens of megabytes before the paths' estimate.
+    std::vector<core::TRezTeleso> telesa;
+    {
+        const std::uint64_t kopie = core::PametTelesProRez(Modely->MeshList);
+        const std::uint64_t mista = DostupnaPamet ? DostupnaPamet() : platform::TMemoryWatch(ZdrojePameti()).Left();
+        std::string chyba = kopie > mista ? core::ZpravaPametiTeles(kopie, mista) : std::string();
+        if (chyba.empty()) {
+            try {
+                telesa = core::TelesaProRez(Modely->MeshList);
+            } catch (const std::bad_alloc&) {
+                chyba = core::ZpravaSelhaniPameti("řezání");
+            }
+        }
+        if (!chyba.empty()) {
+            Dialogs().Message(platform::TMsgKind::Error, chyba);
+            return;
+        }
+    }
     if (const std::string chyba = core::KontrolaPoctuVrstev(telesa, par); !chyba.empty()) {
         Dialogs().Message(platform::TMsgKind::Error, chyba);
         return;

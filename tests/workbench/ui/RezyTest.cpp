@@ -160,6 +160,15 @@ TEST_F(RezyTest, HeadPathsBeyondTheMemoryAreRefusedOrStopped)
     EXPECT_EQ(form->Lines.size(), n) << "the old head paths stay";
     EXPECT_FALSE(model.Mesh->Visible) << "hidden by the last slicing, as it was";
 
+    // Room for less than the cutter's copy of the model: refused before the
+    // copy is made, the old paths stay.
+    form->DostupnaPamet = [&] { return core::PametTelesProRez(form->Modely->MeshList) - 1; };
+    dialogs->Clear();
+    Slice();
+    EXPECT_EQ(dialogs->Texts(),
+              std::vector<std::string>{"Nedostatek paměti: modely pro řezání by zabraly nejméně 1 MB, k dispozici je 0 MB."});
+    EXPECT_EQ(form->Lines.size(), n);
+
     // A budget the estimate fits and the paths outgrow (the cube's contours
     // have more nodes than the least a layer takes): slicing stops, nothing
     // of its paths stays, and the model shows as it did before.
