@@ -25,10 +25,12 @@ bool g_prepared = false;
 #if defined(__linux__) && defined(__GLIBC__)
 namespace {
 
-bool AddressSpaceLimited()
+// The address-space limit, or 0 without one.
+std::uint64_t AddressSpaceLimit()
 {
     rlimit lim{};
-    return ::getrlimit(RLIMIT_AS, &lim) == 0 && lim.rlim_cur != RLIM_INFINITY;
+    if (::getrlimit(RLIMIT_AS, &lim) != 0 || lim.rlim_cur == RLIM_INFINITY) return 0;
+    return static_cast<std::uint64_t>(lim.rlim_cur);
 }
 
 // What the rest of the window maps once the heap is prepared, where the
@@ -53,8 +55,8 @@ std::uint64_t LeaveToMap()
 // leaves what the rest of the program maps room to do so.
 std::size_t Reservable()
 {
-    rlimit lim{};
-    if (::getrlimit(RLIMIT_AS, &lim) != 0 || lim.rlim_cur == RLIM_INFINITY) return kReserve;
+    const std::uint64_t limit = AddressSpaceLimit();
+    if (limit == 0) return kReserve;
     long pages = 0;
     if (FILE* f = std::fopen("/proc/self/statm", "r")) {
         if (std::fscanf(f, "%ld", &pages) != 1) pages = 0;
@@ -62,7 +64,6 @@ std::size_t Reservable()
     }
     const std::uint64_t mapped = static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
     const std::uint64_t leave = LeaveToMap();
-    const std::uint64_t limit = static_cast<std::uint64_t>(lim.rlim_cur);
     if (limit < mapped + leave) return 0;
     return static_cast<std::size_t>(std::min<std::uint64_t>(kReserve, limit - mapped - leave));
 }
@@ -111,7 +112,7 @@ void PrepareHeap()
     // address-space limit that is more than a gigabyte gone before any job,
     // and a thread that cannot start then hangs the paint engine. The
     // program's work runs on the main thread; one more heap serves the rest.
-    if (AddressSpaceLimited()) mallopt(M_ARENA_MAX, 2);
+    if (AddressSpaceLimit() != 0) mallopt(M_ARENA_MAX, 2);
     ReserveTop();
 #endif
 }
